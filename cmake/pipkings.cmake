@@ -1,0 +1,28 @@
+# Shared helpers for the game's own targets.
+
+# Strict warnings for code we write; third-party headers come in as SYSTEM.
+function(pk_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wno-sign-conversion -Werror)
+endfunction()
+
+# pk_library(name SOURCES ... DEPS ...): a static library rooted at the repo top.
+function(pk_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  pk_warnings(${name})
+endfunction()
+
+# pk_test(name SOURCES ... DEPS ...): a GoogleTest binary registered with CTest.
+function(pk_test name)
+  if(NOT PIPKINGS_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  pk_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${A_PROPERTIES})
+endfunction()
