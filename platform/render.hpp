@@ -1,0 +1,61 @@
+#pragma once
+// What a backend draws in 3D: the main camera, a light and mesh renderers.
+
+#include "platform/math.hpp"
+#include "platform/object.hpp"
+
+namespace pk {
+
+enum class MeshKind {
+  Box,    // unit cube centred on the object: tiles are boxes scaled flat
+  Die,    // unit cube with six faces drawn from its material (1 +z, 2 -y, 3 -x, 4 +x, 5 +y, 6 -z)
+  Plane,  // unit square in the object's x-z plane, facing +y: the background
+};
+
+enum class Material {
+  Plain,       // lit colour
+  Tile,        // neutral board look; the colour is added as a glow, (0, 0, 0, 1) = none
+  Background,  // backdrop with the colour as its base
+  DotDiceWhite,
+  DotDiceBlack,
+  NumberDiceWhite,
+  NumberDiceBlack,
+};
+
+// The camera looks along its own +z with +y up, so the angles (90, 0, 0) look straight down
+// with the scene's +z at the top of the picture; the z angle rolls it about its viewing axis.
+class Camera final : public Component {
+ public:
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 200;
+  Colour background{0.106f, 0.133f, 0.2f, 1};
+  bool isMain = true;  // the first active main camera of the active scene is the main camera
+
+  Mat4 ViewMatrix() const;
+  Mat4 ProjectionMatrix(float aspect) const;
+
+  void CopyStateFrom(const Component& other) override;
+};
+
+// A directional light: it shines along the object's +z.
+class Light final : public Component {
+ public:
+  Colour colour{1, 1, 1, 1};
+  float intensity = 1;
+  float ambient = 0.35f;
+
+  Vec3 Direction() const;
+  void CopyStateFrom(const Component& other) override;
+};
+
+class MeshRenderer final : public Component {
+ public:
+  MeshKind mesh = MeshKind::Box;
+  Material material = Material::Plain;
+  Colour colour{1, 1, 1, 1};
+
+  void CopyStateFrom(const Component& other) override;
+};
+
+}  // namespace pk

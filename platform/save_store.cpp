@@ -1,0 +1,1 @@
+#include "platform/save_store.hpp"
