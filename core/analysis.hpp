@@ -47,15 +47,17 @@ struct PlayerUnitData {
 // The dice of the other side (side 1 for playerNum 0, side 0 for any other value) that reach
 // playerKingPosition of playerNum: with throughFlg false by a legal move (a check), with it
 // true by distance alone. Non-king attackers first, then kings, each in scan order.
+// Both queries about a king read the summary's playerKingPosition; ask them only while the side
+// has a king (a side without one has lost at the turn change that found it so).
 UnitList GetCheckingUnits(const Units& units, const PudAry& pudAry, int playerNum,
                           bool throughFlg);
 
 // Dice of playerNum that stand alone on a path between a threat (GetCheckingUnits with
 // throughFlg true) and the king; per threat the x-first path's guard before the y-first
-// path's. A die blocking two threats is listed twice.
+// path's. A die blocking two threats is listed twice. playerNum: 0, or 1 for any other value.
 UnitList GetGuardUnits(const Units& units, const PudAry& pudAry, int playerNum);
 
-// Dice of `side` that reach targetPos (by a legal move, or with throghFlg by distance alone),
+// Dice of `side` (0, or 1 for any other value) that reach targetPos (by a legal move, or with throghFlg by distance alone),
 // non-kings first, then kings. Empty at once when the side's playerUnitsMovable lacks the
 // tile, whatever throghFlg says.
 UnitList GetMovableUnits(const Units& units, const PudAry& pudAry, int side, GridPos targetPos,

@@ -15,10 +15,14 @@
 namespace pk {
 
 // The tiles a die of side unitType showing unitValue can move to from pos, in candidate
-// order. Empty for a value <= 0 and for a start off the board.
+// order. Empty for a value <= 0 and for a start off the board (dice always stand on it).
 TileList getMovableTiles(const Units& units, GridPos pos, int unitValue, int unitType);
 // The same for a die on the board: its Pos, GetUnitValue() and Type.
 TileList getMovableTiles(const Units& units, const Unit& unit);
+
+// True exactly when getMovableTiles(units, pos, unitValue, unitType) contains target, without
+// building the list.
+bool IsMovableTile(const Units& units, GridPos pos, int unitValue, int unitType, GridPos target);
 
 // The tiles passed over between two cells: element 0 on the x-first path (all x steps, then
 // all y steps), element 1 on the y-first path, each in order from the start. A straight line
@@ -27,7 +31,8 @@ TileList getMovableTiles(const Units& units, const Unit& unit);
 std::array<TileList, 2> getBitweenTiles(const Units& units, GridPos startPos, GridPos endPos,
                                         bool ThroughFlg);
 
-// The board tiles at exactly the die's value from it, whatever stands in the way.
+// The board tiles at exactly the die's value from it, whatever stands in the way, in
+// candidate order.
 TileList getUnitsThroughTile(const Unit& unit);
 
 // Moves the die on `from` to `to`: empties `from`, writes the die with its new Pos into `to`
