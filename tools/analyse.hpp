@@ -1,0 +1,45 @@
+#pragma once
+// `pipkings-arena analyse`: what the rules core says about a position, one JSON object a line.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/board_code.hpp"
+
+namespace pk::arena {
+
+using Json = nlohmann::ordered_json;
+
+// One input line: "BOARD SIDE LEVEL", a board code, w or b for the side to move, a CPU
+// level 0..9.
+struct AnalyseRequest {
+  Board board;
+  int side = 0;
+  int level = 0;
+};
+
+struct AnalyseLineParse {
+  std::optional<AnalyseRequest> request;  // set exactly when the line is valid
+  std::string error;                      // otherwise the fault, naming the field
+};
+
+AnalyseLineParse ParseAnalyseLine(std::string_view line);
+
+// The analysis object of a position: "board", "side", "level", then "movable", "through",
+// "pud", "checking" and "guards". Dice are named by their cell [x, y]. Further fields (the
+// CPU's decision) are added here.
+Json AnalyseObject(const AnalyseRequest& request);
+
+// Reads lines from `in` until its end and writes one object per line to `out`; a malformed
+// line gives {"error": "line N: ..."} and the next lines are still read. Blank lines are
+// skipped. Returns the exit status: 0, or 1 when any line failed.
+int RunAnalyse(std::istream& in, std::ostream& out);
+
+// One line of JSON, invalid UTF-8 replaced rather than thrown over.
+std::string JsonLine(const Json& value);
+
+}  // namespace pk::arena

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/analyse.hpp"
+#include "tools/commands.hpp"
+
+namespace pk::arena {
+namespace {
+
+std::vector<Json> Lines(const std::string& text) {
+  std::vector<Json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+TEST(Analyse, DescribesTheOpening) {
+  const AnalyseLineParse parse = ParseAnalyseLine("b5b4b1b3b2/5/5/5/w5w4w1w3w2 w 0");
+  ASSERT_TRUE(parse.request) << parse.error;
+  const Json obj = AnalyseObject(*parse.request);
+
+  EXPECT_EQ(obj["movable"].size(), 10U);
+  EXPECT_EQ(obj["movable"][0]["die"], Json::parse("[0,0]"));
+  EXPECT_EQ(obj["movable"][0]["tiles"], Json::parse("[[2,3],[3,2],[4,1]]"));
+  EXPECT_EQ(obj["movable"][1]["die"], Json::parse("[0,4]"));  // scan order: x outer
+  EXPECT_EQ(obj["through"][0]["tiles"], Json::parse("[[1,4],[2,3],[3,2],[4,1]]"));
+
+  const Json& white = obj["pud"][0];
+  EXPECT_EQ(white["units"], Json::parse("[[0,0],[1,0],[3,0],[4,0]]"));
+  EXPECT_EQ(white["kings"], Json::parse("[[2,0]]"));
+  EXPECT_EQ(white["kingMovable"], Json::parse("[[2,1]]"));
+  EXPECT_EQ(white["unitsCount"], 5);
+  EXPECT_EQ(white["kingCount"], 1);
+  EXPECT_EQ(white["kingPos"], Json::parse("[2,0]"));
+  EXPECT_EQ(obj["pud"][1]["kingPos"], Json::parse("[2,4]"));
+
+  EXPECT_EQ(obj["checking"], Json::parse(R"([{"move":[],"through":[]},{"move":[],"through":[]}])"));
+  EXPECT_EQ(obj["guards"], Json::parse("[[],[]]"));
+}
+
+TEST(Analyse, NamesCheckersAndGuardsByCell) {
+  const AnalyseLineParse parse = ParseAnalyseLine("5/5/5/2w21b3/2w11w5 b 9");
+  ASSERT_TRUE(parse.request) << parse.error;
+  const Json obj = AnalyseObject(*parse.request);
+  EXPECT_EQ(obj["side"], "b");
+  EXPECT_EQ(obj["level"], 9);
+  EXPECT_EQ(obj["checking"][0]["move"], Json::parse("[]"));
+  EXPECT_EQ(obj["checking"][0]["through"], Json::parse("[[4,1]]"));
+  EXPECT_EQ(obj["guards"][0], Json::parse("[[2,1],[4,0]]"));
+}
+
+struct BadLine {
+  const char* line;
+  const char* message;
+};
+
+TEST(Analyse, RejectsBadLinesNamingTheField) {
+  const BadLine cases[] = {
+      {"b5b4b1b3b2/5/5/5/w5w4w1w3w2 w", "expected BOARD SIDE LEVEL, found 2 fields"},
+      {"b5b4b1b3b2/5/5/5/w5w4w1w3w2 w 0 1", "found 4 fields"},
+      {"5/5/5/5 w 0", "board: expected 5 rows, found 4"},
+      {"5/5/5/5/5 x 0", "side: expected w or b, found 'x'"},
+      {"5/5/5/5/5 w 10", "level: expected 0..9, found '10'"},
+      {"5/5/5/5/5 w -1", "level: expected 0..9, found '-1'"},
+  };
+  for (const BadLine& c : cases) {
+    const AnalyseLineParse parse = ParseAnalyseLine(c.line);
+    EXPECT_FALSE(parse.request) << c.line;
+    EXPECT_NE(parse.error.find(c.message), std::string::npos) << c.line << " -> " << parse.error;
+  }
+}
+
+TEST(Analyse, GoesOnAfterABadLineAndFailsTheRun) {
+  std::istringstream in("5/5/5/5/5 w 0\r\nnonsense\n\n  \n5/5/5/5/5 b 1\n\xff\xfe w 0\n");
+  std::ostringstream out;
+  EXPECT_EQ(RunAnalyse(in, out), 1);
+  const std::vector<Json> lines = Lines(out.str());
+  ASSERT_EQ(lines.size(), 4U);
+  EXPECT_TRUE(lines[0].contains("movable"));
+  EXPECT_EQ(lines[1]["error"], "line 2: expected BOARD SIDE LEVEL, found 1 fields");
+  EXPECT_EQ(lines[2]["side"], "b");
+  EXPECT_NE(lines[3]["error"].get<std::string>().find("line 6: board: unknown character byte 0xff"),
+            std::string::npos);
+
+  std::istringstream good("5/5/5/5/5 w 0\n");
+  std::ostringstream goodOut;
+  EXPECT_EQ(RunAnalyse(good, goodOut), 0);
+}
+
+TEST(Arena, PicksTheSubcommandByName) {
+  std::istringstream in("5/5/5/5/5 w 0\n");
+  std::ostringstream out, err;
+  const char* analyse[] = {"pipkings-arena", "analyse"};
+  EXPECT_EQ(RunArena(2, analyse, {in, out, err}), 0);
+  EXPECT_EQ(Lines(out.str()).size(), 1U);
+
+  const char* unknown[] = {"pipkings-arena", "dance"};
+  EXPECT_EQ(RunArena(2, unknown, {in, out, err}), 2);
+  EXPECT_NE(err.str().find("unknown command 'dance'"), std::string::npos);
+  const char* none[] = {"pipkings-arena"};
+  EXPECT_EQ(RunArena(1, none, {in, out, err}), 2);
+  EXPECT_FALSE(Subcommands().empty());
+}
+
+}  // namespace
+}  // namespace pk::arena
