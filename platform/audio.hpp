@@ -7,6 +7,8 @@
 
 namespace pk {
 
+class AudioDevice;
+
 // An effect sound. Id 0 is no sound.
 struct AudioClip {
   int id = 0;
@@ -26,7 +28,7 @@ inline constexpr int COUNT = 5;
 }  // namespace clips
 
 // One effect channel. Play starts the clip once from its beginning (a clip still sounding on
-// this channel is cut); IsPlaying is true for the clip's length.
+// this channel is cut); IsPlaying is true for the clip's length. An empty clip plays nothing.
 class AudioSource final : public Component {
  public:
   AudioSource();
@@ -43,7 +45,9 @@ class AudioSource final : public Component {
   void CopyStateFrom(const Component& other) override;
 
  private:
-  int voice_ = -1;  // the backend's voice, made on Awake
+  void EnsureVoice();
+  AudioDevice* device_ = nullptr;
+  int voice_ = -1;  // the backend's voice, made on Awake (or first use)
   float volume_ = 1;
   AudioClip last_{};
 };

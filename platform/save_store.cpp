@@ -1,1 +1,164 @@
 #include "platform/save_store.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace pk {
+
+namespace fs = std::filesystem;
+
+SaveStore::SaveStore(fs::path folder, LogSink log) : folder_(std::move(folder)), log_(std::move(log)) {}
+
+void SaveStore::EnsureLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  doc_ = nlohmann::json::object();
+  const fs::path path = FilePath();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;  // first run: every key reads as its default
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log_("save: cannot read " + path.string() + "; using defaults");
+    corrupt_ = true;
+    return;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    log_("save: " + path.string() + " is corrupt; using defaults");
+    corrupt_ = true;
+    return;
+  }
+  doc_ = std::move(parsed);
+}
+
+const nlohmann::json* SaveStore::Lookup(const std::string& key) {
+  EnsureLoaded();
+  auto it = doc_.find(key);
+  return it == doc_.end() ? nullptr : &*it;
+}
+
+bool SaveStore::HasKey(const std::string& key) { return Lookup(key) != nullptr; }
+
+bool SaveStore::LoadBool(const std::string& key, bool defaultValue) {
+  const nlohmann::json* v = Lookup(key);
+  if (!v) return defaultValue;
+  if (!v->is_boolean()) {
+    log_("save: " + key + " is not a bool; using the default");
+    return defaultValue;
+  }
+  return v->get<bool>();
+}
+
+float SaveStore::LoadFloat(const std::string& key, float defaultValue) {
+  const nlohmann::json* v = Lookup(key);
+  if (!v) return defaultValue;
+  if (!v->is_number()) {
+    log_("save: " + key + " is not a number; using the default");
+    return defaultValue;
+  }
+  return v->get<float>();
+}
+
+std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vector<int>& defaultValue) {
+  const nlohmann::json* v = Lookup(key);
+  if (!v) return defaultValue;
+  bool ok = v->is_array();
+  if (ok)
+    for (const auto& e : *v)
+      if (!e.is_number_integer() ||
+          e.get<long long>() < std::numeric_limits<int>::min() ||
+          e.get<long long>() > std::numeric_limits<int>::max()) {
+        ok = false;
+        break;
+      }
+  if (!ok) {
+    log_("save: " + key + " is not an array of integers; using the default");
+    return defaultValue;
+  }
+  std::vector<int> out;
+  out.reserve(v->size());
+  for (const auto& e : *v) out.push_back(static_cast<int>(e.get<long long>()));
+  return out;
+}
+
+std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vector<int>& defaultValue,
+                                         std::size_t expectedLength) {
+  if (!Lookup(key)) return defaultValue;
+  std::vector<int> v = LoadIntArray(key, defaultValue);
+  if (v.size() != expectedLength) {
+    log_("save: " + key + " has " + std::to_string(v.size()) + " entries, expected " +
+         std::to_string(expectedLength) + "; using the default");
+    return defaultValue;
+  }
+  return v;
+}
+
+bool SaveStore::SaveBool(const std::string& key, bool value) {
+  EnsureLoaded();
+  doc_[key] = value;
+  return Write();
+}
+
+bool SaveStore::SaveFloat(const std::string& key, float value) {
+  EnsureLoaded();
+  doc_[key] = value;
+  return Write();
+}
+
+bool SaveStore::SaveIntArray(const std::string& key, const std::vector<int>& value) {
+  EnsureLoaded();
+  doc_[key] = value;
+  return Write();
+}
+
+bool SaveStore::Write() {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  const fs::path path = FilePath();
+  fs::path tmp = path;
+  tmp += ".tmp";
+  const std::string text = doc_.dump(2) + "\n";
+
+  std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
+  if (!f) {
+    log_("save: cannot write " + tmp.string() + "; the saved file is unchanged");
+    return false;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+#if defined(__unix__) || defined(__APPLE__)
+  ok = ::fsync(fileno(f)) == 0 && ok;
+#endif
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    log_("save: writing " + tmp.string() + " failed; the saved file is unchanged");
+    fs::remove(tmp, ec);
+    return false;
+  }
+  if (corrupt_) {
+    // Keep the unreadable file for a look later rather than losing it silently.
+    fs::path aside = path;
+    aside += ".corrupt";
+    fs::rename(path, aside, ec);
+    if (!ec) log_("save: kept the corrupt file as " + aside.string());
+    corrupt_ = false;
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    log_("save: cannot replace " + path.string() + " (" + ec.message() + ")");
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pk

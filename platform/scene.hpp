@@ -59,8 +59,13 @@ class Scene {
   friend class App;
   friend class Object;
   Object& NewObject(std::string name, Object* parent, bool isTemplate);
-  void Adopt(std::unique_ptr<Object> object);     // DontDestroyOnLoad moves roots in
-  std::unique_ptr<Object> Release(Object& root);  // and out
+  // Moving a tree between scenes (DontDestroyOnLoad, a parent in another scene).
+  void Adopt(std::vector<std::unique_ptr<Object>> tree);
+  std::vector<std::unique_ptr<Object>> Release(Object& root);
+  void AwakeTree(Object& root);  // Awake for the tree's active components not yet awoken
+  void AwakeAll();
+  void Sync(const Object& from, Object& to);
+  Object& CloneTree(const Object& from, Object* parent);
   void RemoveRoot(Object* o);
   void AddRoot(Object* o);
   void DestroyNow(Object& o);  // with children; OnDestroy for awoken components

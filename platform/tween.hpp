@@ -28,7 +28,8 @@ struct TweenNode;
 }
 
 // A handle to a tween or a sequence; empty, live or finished. Cheap to copy and to keep
-// (the die keeps its current move or roll in one).
+// (the die keeps its current move or roll in one). A handle keeps the finished tween's state
+// readable; it never keeps a finished or killed tween playing.
 class Tween {
  public:
   Tween() = default;
@@ -58,12 +59,12 @@ class Tween {
   Tween& AppendInterval(float seconds);
   Tween& AppendCallback(std::function<void()> callback);
 
-  friend bool operator==(const Tween& a, const Tween& b) { return a.node_.lock() == b.node_.lock(); }
+  friend bool operator==(const Tween& a, const Tween& b) { return a.node_ == b.node_; }
 
  private:
   friend class TweenScheduler;
-  explicit Tween(std::weak_ptr<detail::TweenNode> node) : node_(std::move(node)) {}
-  std::weak_ptr<detail::TweenNode> node_;
+  explicit Tween(std::shared_ptr<detail::TweenNode> node) : node_(std::move(node)) {}
+  std::shared_ptr<detail::TweenNode> node_;
 };
 
 // Sequences are tweens with Append / Join; the separate name reads better where one is kept.
