@@ -1,0 +1,48 @@
+#pragma once
+// The match options that cross scenes, and their saved settings.
+
+#include <array>
+#include <string>
+
+namespace pk {
+
+class App;
+class Random;
+class SaveStore;
+
+// Class-level options; TitleSceneDirector derives from this, so TitleSceneDirector::vsCpuFlg
+// names the same value everywhere. The label tables are per instance.
+struct MatchOptions {
+  static constexpr int LEVEL_MAX = 10;
+  static constexpr std::array<int, LEVEL_MAX> DEFAULT_CLEAR_LEVELS{1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // Level states in clearLevelAry.
+  static constexpr int LEVEL_LOCKED = 0, LEVEL_OPEN = 1, LEVEL_CLEARED = 2;
+
+  static inline bool JapaneseFlg = false;
+  static inline bool fromtitleFlg = false;
+  static inline bool vsCpuFlg = false;
+  static inline int vsCpuLv = 0;
+  static inline int playerTurnNum = 0;  // 0 first, 1 second, 2 drawn at match start
+  static inline float soundValue = 1.0f;
+  static inline bool diceTypeFlg = false;  // true pips, false numerals
+  static inline bool moveLineFlg = false;
+  static inline std::array<int, LEVEL_MAX> clearLevelAry{};
+
+  std::array<std::string, 3> turnStrAry{"FIRST", "SECOND", "RANDOM"};
+  std::array<std::string, 2> dicetypeStrAry{"DOTS", "NUMBER"};
+  std::array<std::string, 2> onOffStrAry{"ON", "OFF"};
+
+  // Japanese exactly when the system language is "ja"; sets JapaneseFlg.
+  static bool DecideLanguage(const std::string& systemLanguage);
+  // The title start's load: progress, derived level (logged), volume (handed to the sound
+  // service), face style, tile marking, side back to first. Returns the saved tutorial flag.
+  static bool LoadMatchOptions(App& app);
+  // The configuration panel's save: "SoundValue", "DiceTypeFlg", "MoveLineFlg".
+  static void SaveMatchSettings(SaveStore& store);
+  // Leading cleared levels, at most 9: the level the title preselects.
+  static int FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress);
+  // The side the user (or 1P) takes in the match that starts: 2 is drawn as 0 or 1.
+  static int ResolvePlayerTurn(Random& random);
+};
+
+}  // namespace pk
