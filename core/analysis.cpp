@@ -1,5 +1,7 @@
 #include "core/analysis.hpp"
 
+#include <cstdint>
+
 #include "core/movement.hpp"
 
 namespace pk {
@@ -39,6 +41,7 @@ void UpdateUnitState(const Units& units, PudAry& pudAry) {
     pud.playerUnitsCount = 0;
     pud.playerKingCount = 0;
   }
+  const std::uint32_t occupied = OccupancyMask(units);
   for (int x = 0; x < TILE_X; ++x) {
     for (int y = 0; y < TILE_Y; ++y) {
       Unit* die = units[x][y];
@@ -46,7 +49,8 @@ void UpdateUnitState(const Units& units, PudAry& pudAry) {
       // A die of no side cannot be counted for anyone.
       if (die->Type < 0 || die->Type >= PLAYER_MAX) continue;
       PlayerUnitData& pud = pudAry[die->Type];
-      const TileList tiles = getMovableTiles(units, *die);
+      const TileList tiles =
+          getMovableTilesMasked(units, occupied, die->Pos, die->GetUnitValue(), die->Type);
       ++pud.playerUnitsCount;
       if (die->GetUnitValue() == 1) {
         pud.playerKing = die;

@@ -49,7 +49,9 @@ class InlineList {
   using iterator = T*;
   using const_iterator = const T*;
 
-  InlineList() = default;
+  // The storage is left uninitialised: a list is made in every call of the hot paths, and
+  // only the first size() items are ever read.
+  InlineList() {}
   InlineList(std::initializer_list<T> init) {
     for (const T& v : init) push_back(v);
   }
@@ -86,10 +88,10 @@ class InlineList {
   T& back() { return (*this)[size_ - 1]; }
   const T& back() const { return (*this)[size_ - 1]; }
 
-  iterator begin() { return items_.data(); }
-  iterator end() { return items_.data() + size_; }
-  const_iterator begin() const { return items_.data(); }
-  const_iterator end() const { return items_.data() + size_; }
+  iterator begin() { return items_; }
+  iterator end() { return items_ + size_; }
+  const_iterator begin() const { return items_; }
+  const_iterator end() const { return items_ + size_; }
 
   bool contains(const T& v) const {
     for (size_type i = 0; i < size_; ++i)
@@ -105,7 +107,9 @@ class InlineList {
   }
 
  private:
-  std::array<T, N> items_;
+  union {
+    T items_[N];
+  };
   size_type size_ = 0;
 };
 

@@ -33,14 +33,30 @@ bool PathOpen(const Units& units, GridPos s, GridPos t, int v) {
 
 }  // namespace
 
-TileList getMovableTiles(const Units& units, GridPos pos, int unitValue, int unitType) {
+std::uint32_t OccupancyMask(const Units& units) {
+  // Branch-free: which cells are taken is what varies, so branches on it mispredict.
+  std::uint32_t mask = 0;
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y)
+      mask |= static_cast<std::uint32_t>(units[x][y] != nullptr) << (x * TILE_Y + y);
+  return mask;
+}
+
+TileList getMovableTilesMasked(const Units& units, std::uint32_t occupied, GridPos pos,
+                               int unitValue, int unitType) {
   TileList result;
-  for (const GridPos& t : Candidates(pos, unitValue)) {
-    const Unit* there = units[t.x][t.y];
+  for (const Candidate& c : Candidates(pos, unitValue)) {
+    const Unit* there = units[c.tile.x][c.tile.y];
     if (there != nullptr && there->Type == unitType) continue;
-    if (unitValue == 1 || PathOpen(units, pos, t, unitValue)) result.push_back(t);
+    // For a value of 1 both masks are empty: a neighbour has no path to block.
+    if ((occupied & c.xPath) == 0 || (occupied & c.yPath) == 0) result.push_back(c.tile);
   }
   return result;
+}
+
+TileList getMovableTiles(const Units& units, GridPos pos, int unitValue, int unitType) {
+  if (unitValue <= 0) return {};
+  return getMovableTilesMasked(units, OccupancyMask(units), pos, unitValue, unitType);
 }
 
 TileList getMovableTiles(const Units& units, const Unit& unit) {
@@ -95,7 +111,7 @@ std::array<TileList, 2> getBitweenTiles(const Units& units, GridPos startPos, Gr
 
 TileList getUnitsThroughTile(const Unit& unit) {
   TileList result;
-  for (const GridPos& t : Candidates(unit.Pos, unit.GetUnitValue())) result.push_back(t);
+  for (const Candidate& c : Candidates(unit.Pos, unit.GetUnitValue())) result.push_back(c.tile);
   return result;
 }
 

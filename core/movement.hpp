@@ -8,6 +8,7 @@
 // order. None of these functions allocates.
 
 #include <array>
+#include <cstdint>
 
 #include "core/grid.hpp"
 #include "core/unit.hpp"
@@ -19,6 +20,13 @@ namespace pk {
 TileList getMovableTiles(const Units& units, GridPos pos, int unitValue, int unitType);
 // The same for a die on the board: its Pos, GetUnitValue() and Type.
 TileList getMovableTiles(const Units& units, const Unit& unit);
+
+// The occupied cells of the grid, one bit per cell (CellBit in core/candidates.hpp).
+std::uint32_t OccupancyMask(const Units& units);
+// getMovableTiles when the grid's OccupancyMask is already at hand (one per position rather
+// than one per die); same tiles, same order.
+TileList getMovableTilesMasked(const Units& units, std::uint32_t occupied, GridPos pos,
+                               int unitValue, int unitType);
 
 // True exactly when getMovableTiles(units, pos, unitValue, unitType) contains target, without
 // building the list.
