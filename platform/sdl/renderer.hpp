@@ -1,0 +1,47 @@
+#pragma once
+// Draws a FrameView with OpenGL 3.3: the backdrop, the board and dice with the camera and
+// light, the canvas widgets, the house banner strip and the fade. Needs a current context.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame_view.hpp"
+
+namespace pk {
+
+class TextRenderer;
+
+// The house banner: our own strip along the bottom edge, in place of an ad network.
+struct BannerStrip {
+  bool shown = false;
+  std::string headline = "PIP KINGS";
+  std::string tagline = "Ten CPU levels. Can you clear them all?";
+};
+
+// How tall the banner strip is on a screen of this size (pixels).
+float BannerHeight(Vec2 screen);
+
+class Renderer {
+ public:
+  explicit Renderer(TextRenderer& text, std::function<void(const std::string&)> log = {});
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws into the current framebuffer, whose size is frame.screen.
+  void Draw(const FrameView& frame, const BannerStrip& banner);
+
+  // The framebuffer's pixels, RGBA, top row first.
+  std::vector<std::uint8_t> ReadPixels(int width, int height) const;
+
+  std::size_t CachedTexts() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pk

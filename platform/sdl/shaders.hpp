@@ -1,0 +1,268 @@
+#pragma once
+// GLSL 3.30 sources of the renderer's programs.
+
+namespace pk::shaders {
+
+// Meshes: tiles, dice, backdrop planes and plain lit boxes, in the scene or under a canvas.
+inline constexpr const char* MESH_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in float aLayer;
+uniform mat4 uWorld;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec2 vUV;
+out float vLayer;
+void main() {
+  vec4 w = uWorld * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vLocal = aPos;
+  vUV = aUV;
+  vLayer = aLayer;
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* MESH_FS = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec2 vUV;
+in float vLayer;
+uniform int uMode;           // 0 plain, 1 tile, 2 backdrop, 3 die
+uniform vec4 uColour;
+uniform vec3 uLightDir;      // the way the light travels
+uniform vec3 uLightColour;   // colour times intensity
+uniform float uAmbient;
+uniform vec3 uEye;           // camera position, or the view direction when uOrtho
+uniform int uOrtho;
+uniform sampler2DArray uFaces;
+uniform float uLayerBase;
+uniform vec4 uShadows[16];   // dice: centre and half size
+uniform int uShadowCount;
+uniform vec2 uScreen;
+uniform vec3 uSlate;
+out vec4 fragColour;
+
+vec3 Light(vec3 n) {
+  float diff = max(dot(n, -uLightDir), 0.0);
+  float sky = mix(0.72, 1.0, n.y * 0.5 + 0.5);  // a touch of sky from above
+  return vec3(uAmbient * sky) + uLightColour * diff;
+}
+
+float Specular(vec3 n, float power) {
+  vec3 v = uOrtho == 1 ? normalize(uEye) : normalize(uEye - vWorld);
+  vec3 h = normalize(v - uLightDir);
+  return pow(max(dot(n, h), 0.0), power);
+}
+
+float Vignette() {
+  vec2 q = (gl_FragCoord.xy / uScreen - 0.5) * 2.0;
+  return 1.0 - 0.38 * smoothstep(0.35, 1.45, length(q));
+}
+
+// Soft contact shadows of the dice on the board, wider and lighter the higher a die hangs.
+float Shadow() {
+  float lit = 1.0;
+  for (int i = 0; i < uShadowCount; ++i) {
+    vec4 s = uShadows[i];
+    float h = max(s.y - s.w - vWorld.y, 0.0);
+    vec2 q = abs(vWorld.xz - s.xz) - vec2(s.w * 0.8);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+    float soft = 0.12 + 0.35 * h;
+    float a = (1.0 - smoothstep(-soft, soft, d)) * 0.6 / (1.0 + 0.7 * h);
+    lit *= 1.0 - a;
+  }
+  return lit;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 c;
+  if (uMode == 1) {
+    // Slate tile, darker towards its rim so the rows read as separate tiles; the surface
+    // colour is added as a glow, brightest at the rim.
+    float edge = 0.5 - max(abs(vLocal.x), abs(vLocal.z));
+    bool top = vLocal.y > 0.49;
+    float rim = 1.0 - smoothstep(0.0, 0.05, edge);
+    vec3 base = uSlate * (top ? 1.0 : 0.55);
+    base *= mix(1.0, 0.62, top ? rim : 0.0);
+    base *= 1.0 + 0.07 * (1.0 - smoothstep(0.0, 0.55, length(vLocal.xz)));
+    base *= 0.9 + 0.2 * max(dot(n, -uLightDir), 0.0);
+    float inner = 1.0 - smoothstep(0.0, 0.2, edge);
+    vec3 glow = uColour.rgb * (top ? 0.58 + 0.32 * inner : 0.35);
+    float sh = top ? Shadow() : 1.0;
+    c = base * sh + glow * mix(1.0, sh, 0.5);
+  } else if (uMode == 2) {
+    c = uColour.rgb * Vignette();
+  } else if (uMode == 3) {
+    vec3 tex = texture(uFaces, vec3(vUV, uLayerBase + vLayer)).rgb * uColour.rgb;
+    c = tex * Light(n) + uLightColour * (0.28 * Specular(n, 40.0));
+  } else {
+    c = uColour.rgb * Light(n) + uLightColour * (0.15 * Specular(n, 24.0));
+  }
+  fragColour = vec4(c, 1.0);
+}
+)";
+
+// Full-screen passes: the backdrop with its vignette, and flat overlays (the fade).
+inline constexpr const char* SCREEN_VS = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+out vec2 vUV;
+void main() {
+  vUV = aCorner;
+  gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* SCREEN_FS = R"(#version 330 core
+in vec2 vUV;
+uniform vec4 uColour;
+uniform int uVignette;
+uniform vec2 uScreen;
+out vec4 fragColour;
+void main() {
+  if (uVignette == 1) {
+    vec2 q = (vUV - 0.5) * 2.0;
+    q.x *= mix(1.0, uScreen.x / uScreen.y, 0.5);
+    float v = 1.0 - 0.42 * smoothstep(0.3, 1.5, length(q));
+    float lift = 1.0 + 0.1 * (vUV.y - 0.5);  // a little lighter towards the top
+    fragColour = vec4(uColour.rgb * v * lift, 1.0);
+  } else {
+    fragColour = vec4(uColour.rgb * uColour.a, uColour.a);  // premultiplied
+  }
+}
+)";
+
+// Widgets: procedural sprites and text quads on the canvas, premultiplied alpha.
+inline constexpr const char* WIDGET_VS = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uToScreen;
+uniform mat4 uOrtho;
+uniform vec4 uRect;   // local rectangle: x, y, width, height (canvas units)
+uniform float uPad;   // room around it for soft shadows
+out vec2 vLocal;      // from the rectangle's centre
+out vec2 vUV;
+void main() {
+  vec2 lo = uRect.xy - vec2(uPad);
+  vec2 size = uRect.zw + vec2(2.0 * uPad);
+  vec2 p = lo + aCorner * size;
+  vLocal = p - (uRect.xy + 0.5 * uRect.zw);
+  vUV = vec2(aCorner.x, 1.0 - aCorner.y);
+  gl_Position = uOrtho * (uToScreen * vec4(p, 0.0, 1.0));
+}
+)";
+
+inline constexpr const char* WIDGET_FS = R"(#version 330 core
+in vec2 vLocal;
+in vec2 vUV;
+uniform int uSprite;   // the Sprite enum; -1 text
+uniform vec4 uColour;
+uniform vec2 uHalf;
+uniform sampler2D uTex;
+out vec4 fragColour;
+
+float Box(vec2 p, vec2 b) {
+  vec2 d = abs(p) - b;
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float RoundBox(vec2 p, vec2 b, float r) { return Box(p, b - vec2(r)) - r; }
+float Segment(vec2 p, vec2 a, vec2 b) {
+  vec2 pa = p - a, ba = b - a;
+  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+  return length(pa - ba * h);
+}
+float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
+  vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+  vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+  vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+  vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+  vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+  float s = sign(e0.x * e2.y - e0.y * e2.x);
+  vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                   vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+               vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+  return -sqrt(d.x) * sign(d.y);
+}
+float Star(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+float Cover(float d) {
+  float w = max(fwidth(d), 1e-4);
+  return clamp(0.5 - d / w, 0.0, 1.0);
+}
+
+void main() {
+  vec2 p = vLocal;
+  vec2 h = uHalf;
+  float s = min(h.x, h.y);
+  float a = uColour.a;
+  vec3 rgb = uColour.rgb;
+  if (uSprite == -1) {
+    float cov = texture(uTex, vUV).r;
+    fragColour = vec4(rgb * cov * a, cov * a);
+    return;
+  }
+  float d;
+  if (uSprite == 0) {
+    d = Box(p, h);
+  } else if (uSprite == 1) {
+    // A button: a soft shadow below, a face a little lighter at the top, a darker lip.
+    float r = min(s * 0.5, 44.0);
+    d = RoundBox(p, h, r);
+    float cov = Cover(d);
+    float shadowD = RoundBox(p - vec2(0.0, -0.06 * s - 3.0), h, r);
+    float shadow = (1.0 - smoothstep(-6.0, 14.0, shadowD)) * 0.32;
+    float lip = smoothstep(-h.y, -h.y + 0.14 * s + 4.0, p.y);
+    vec3 face = rgb * mix(0.78, 1.0, lip) * (1.0 + 0.07 * p.y / max(h.y, 1.0));
+    float fa = cov * a;
+    fragColour = vec4(face * fa, fa) + (1.0 - fa) * vec4(0.0, 0.0, 0.0, shadow * a);
+    return;
+  } else if (uSprite == 2) {
+    d = length(p) - s;
+  } else if (uSprite == 3) {
+    d = abs(length(p) - s * 0.86) - s * 0.12;
+  } else if (uSprite == 4 || uSprite == 5) {
+    if (uSprite == 4) p.x = -p.x;
+    d = Triangle(p, vec2(0.72 * s, 0.0), vec2(-0.5 * s, 0.78 * s), vec2(-0.5 * s, -0.78 * s)) - 0.1 * s;
+  } else if (uSprite == 6) {
+    float body = RoundBox(p - vec2(0.0, -0.3 * s), vec2(0.7 * s, 0.52 * s), 0.14 * s);
+    vec2 q = p - vec2(0.0, 0.22 * s);
+    float shackle = q.y > 0.0 ? abs(length(q) - 0.42 * s) - 0.1 * s
+                              : max(abs(abs(q.x) - 0.42 * s) - 0.1 * s, q.y - 0.0);
+    float hole = min(length(p - vec2(0.0, -0.22 * s)) - 0.12 * s,
+                     Box(p - vec2(0.0, -0.42 * s), vec2(0.05 * s, 0.16 * s)));
+    d = max(min(body, shackle), -hole);
+  } else if (uSprite == 7) {
+    d = Star(p * vec2(1.0, 1.0) - vec2(0.0, -0.06 * s), 0.98 * s, 0.45);
+  } else if (uSprite == 8) {
+    d = min(Segment(p, vec2(-0.62 * s, 0.02 * s), vec2(-0.18 * s, -0.44 * s)),
+            Segment(p, vec2(-0.18 * s, -0.44 * s), vec2(0.66 * s, 0.5 * s))) - 0.14 * s;
+  } else {
+    // Vignette: clear in the middle, the colour towards the edges.
+    float t = length(p / max(h, vec2(1.0)));
+    float va = smoothstep(0.45, 1.4, t) * a;
+    fragColour = vec4(rgb * va, va);
+    return;
+  }
+  float fa = Cover(d) * a;
+  fragColour = vec4(rgb * fa, fa);
+}
+)";
+
+}  // namespace pk::shaders

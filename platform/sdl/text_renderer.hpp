@@ -1,0 +1,68 @@
+#pragma once
+// Text through SDL_ttf with fonts found by fontconfig: DejaVu Sans for Latin texts, IPA Gothic
+// for Japanese. Lays out lines ("\n" breaks, wrapping at a width: at spaces, or between any two
+// Japanese characters) and renders them as one coverage image, white on clear.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/widgets.hpp"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace pk {
+
+enum class HAlign { Left, Centre, Right };
+
+struct TextStyle {
+  FontFace face = FontFace::Auto;
+  bool bold = true;
+  int pixelSize = 32;
+  int wrapWidth = 0;  // pixels; 0 = no wrapping
+  HAlign align = HAlign::Centre;
+  float lineSpacing = 1;
+};
+
+// Coverage (0..255), top row first. `baseline` is the first line's baseline from the top.
+struct TextImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> alpha;
+  bool Empty() const { return width == 0 || height == 0; }
+};
+
+class TextRenderer {
+ public:
+  explicit TextRenderer(std::function<void(const std::string&)> log = {});
+  ~TextRenderer();
+  TextRenderer(const TextRenderer&) = delete;
+  TextRenderer& operator=(const TextRenderer&) = delete;
+
+  // The font file used for a face ("" when fontconfig found none).
+  const std::string& FontFile(FontFace face, bool bold) const;
+  // Auto becomes Japanese when the text holds kana, kanji or full-width forms; a face whose font
+  // lacks a glyph of the text gives way to the other face when that one has them all.
+  FontFace Resolve(FontFace requested, const std::string& text);
+  // Whether the face's font has a glyph for every character of the text.
+  bool Covers(FontFace face, const std::string& text);
+
+  TextImage Render(const std::string& text, const TextStyle& style);
+
+ private:
+  TTF_Font* Font(FontFace face, bool bold, int pixelSize);
+
+  std::function<void(const std::string&)> log_;
+  std::string latin_, latinBold_, japanese_;
+  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+  bool ttf_ = false;
+};
+
+// Whether a code point is Japanese script (kana, kanji, CJK punctuation, full-width forms).
+bool IsJapaneseCodePoint(char32_t c);
+// UTF-8 to code points; malformed bytes become U+FFFD.
+std::u32string DecodeUtf8(const std::string& s);
+
+}  // namespace pk
