@@ -1,0 +1,136 @@
+#include "title/match_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/random.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/save_store.hpp"
+#include "platform/scene.hpp"
+#include "shell/sound_manager.hpp"
+
+namespace pk {
+namespace {
+
+using Progress = std::array<int, MatchOptions::LEVEL_MAX>;
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    h.app().Boot("TitleScene");
+    h.Step();
+    ASSERT_NE(SoundManager::sm, nullptr);
+    // Process-start values, as if nothing had run yet.
+    MatchOptions::fromtitleFlg = false;
+    MatchOptions::vsCpuLv = 0;
+    MatchOptions::playerTurnNum = 1;
+    MatchOptions::soundValue = 1.0f;
+    MatchOptions::diceTypeFlg = false;
+    MatchOptions::moveLineFlg = false;
+    MatchOptions::clearLevelAry = {};
+  }
+  HeadlessApp h;
+};
+
+TEST_F(OptionsTest, EmptyStoreGivesTheFirstLaunchValues) {
+  MatchOptions::vsCpuFlg = true;
+  EXPECT_TRUE(MatchOptions::LoadMatchOptions(h.app()));  // tutorial pending
+  EXPECT_TRUE(MatchOptions::fromtitleFlg);
+  EXPECT_EQ(MatchOptions::clearLevelAry, MatchOptions::DEFAULT_CLEAR_LEVELS);
+  EXPECT_EQ(MatchOptions::vsCpuLv, 0);
+  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 1.0f);
+  EXPECT_TRUE(MatchOptions::diceTypeFlg);
+  EXPECT_TRUE(MatchOptions::moveLineFlg);
+  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_TRUE(MatchOptions::vsCpuFlg);  // the load leaves the mode alone
+  EXPECT_TRUE(h.LogContains("0"));
+  EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource1->volume(), 0.1f);
+  MatchOptions::vsCpuFlg = false;
+
+  MatchOptions labels;
+  EXPECT_EQ(labels.turnStrAry[MatchOptions::playerTurnNum], "FIRST");
+  EXPECT_EQ(labels.dicetypeStrAry[MatchOptions::diceTypeFlg ? 0 : 1], "DOTS");
+  EXPECT_EQ(labels.onOffStrAry[MatchOptions::moveLineFlg ? 0 : 1], "ON");
+}
+
+TEST_F(OptionsTest, PreselectedLevelFollowsTheProgress) {
+  struct Case {
+    std::vector<int> saved;
+    Progress loaded;
+    int level;
+  };
+  const Case cases[] = {
+      {{2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, {2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 4},
+      {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 9},
+      {{2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      // Not ten entries: the default progress, never an entry past the end.
+      {{2, 2, 2, 2, 2}, MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
+      {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    ASSERT_TRUE(h.app().Save().SaveIntArray("ClearLevelAry", c.saved));
+    MatchOptions::LoadMatchOptions(h.app());
+    EXPECT_EQ(MatchOptions::clearLevelAry, c.loaded);
+    EXPECT_EQ(MatchOptions::vsCpuLv, c.level);
+    EXPECT_TRUE(h.LogContains(std::to_string(c.level)));
+  }
+}
+
+TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
+  MatchOptions::soundValue = 0.3f;
+  MatchOptions::diceTypeFlg = false;
+  MatchOptions::moveLineFlg = false;
+  MatchOptions::SaveMatchSettings(h.app().Save());
+  ASSERT_TRUE(h.app().Save().SaveBool("TutorialFlg", false));
+
+  SaveStore again(h.app().Save().FilePath().parent_path(), [](const std::string&) {});
+  EXPECT_FLOAT_EQ(again.LoadFloat("SoundValue", 1.0f), 0.3f);
+  EXPECT_FALSE(again.LoadBool("DiceTypeFlg", true));
+  EXPECT_FALSE(again.LoadBool("MoveLineFlg", true));
+
+  MatchOptions::soundValue = 1.0f;
+  MatchOptions::diceTypeFlg = MatchOptions::moveLineFlg = true;
+  EXPECT_FALSE(MatchOptions::LoadMatchOptions(h.app()));
+  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.3f);
+  EXPECT_FALSE(MatchOptions::diceTypeFlg);
+  EXPECT_FALSE(MatchOptions::moveLineFlg);
+  EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource2->volume(), 0.03f);
+}
+
+TEST(MatchOptionsTest, JapaneseOnlyForJa) {
+  struct Case {
+    const char* language;
+    bool japanese;
+  };
+  for (const Case c : {Case{"ja", true}, Case{"en", false}, Case{"fr", false}, Case{"", false}}) {
+    EXPECT_EQ(MatchOptions::DecideLanguage(c.language), c.japanese) << c.language;
+    EXPECT_EQ(MatchOptions::JapaneseFlg, c.japanese) << c.language;
+  }
+}
+
+TEST(MatchOptionsTest, RandomSideIsDrawnFromTheSharedGenerator) {
+  Random rng(7);
+  for (int fixed : {0, 1}) {
+    MatchOptions::playerTurnNum = fixed;
+    const Random before = rng;
+    EXPECT_EQ(MatchOptions::ResolvePlayerTurn(rng), fixed);
+    EXPECT_EQ(rng, before);  // no draw for a fixed side
+  }
+  MatchOptions::playerTurnNum = 2;
+  bool drew[2] = {false, false};
+  for (int i = 0; i < 20; ++i) {
+    Random expected = rng;
+    const int side = MatchOptions::ResolvePlayerTurn(rng);
+    ASSERT_EQ(side, expected.Range(0, 2));
+    drew[side] = true;
+  }
+  EXPECT_TRUE(drew[0] && drew[1]);
+  EXPECT_EQ(MatchOptions::playerTurnNum, 2);  // the choice stays "RANDOM"
+  MatchOptions::playerTurnNum = 0;
+}
+
+}  // namespace
+}  // namespace pk
