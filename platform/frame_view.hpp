@@ -15,6 +15,7 @@ namespace pk {
 
 class App;
 
+// view mirrors z (the camera looks along its own +z): front faces wind clockwise on screen.
 struct CameraView {
   bool valid = false;  // no main camera: draw no meshes
   Mat4 view;
