@@ -19,7 +19,10 @@ App::App(Backend& backend)
 }
 
 App::~App() {
+  // Each scene's OnDestroy hooks still see the scene they belong to.
+  if (active_) active_->DestroyAll();
   active_.reset();
+  persistent_->DestroyAll();
   persistent_.reset();
 }
 
@@ -50,7 +53,7 @@ void App::DoLoad(const std::string& name) {
     Log("no scene named " + name);
     return;
   }
-  active_.reset();  // OnDestroy for the old scene's objects; its tweens die unrun
+  if (active_) active_->DestroyAll();  // OnDestroy for the old scene's objects; tweens die unrun
   active_ = std::make_unique<Scene>(*this, name);
   active_->building_ = true;
   it->second(*active_);

@@ -230,7 +230,7 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
   }
 
   const int lineHeight = TTF_FontHeight(font);
-  const int advance = std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(font) * style.lineSpacing)));
+  const int advance = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));
   std::vector<SDL_Surface*> rendered;
   for (const auto& line : lines) {
     SDL_Surface* s = nullptr;

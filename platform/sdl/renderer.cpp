@@ -1,0 +1,388 @@
+#include "platform/sdl/renderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+#include "platform/sdl/die_faces.hpp"
+#include "platform/sdl/gl.hpp"
+#include "platform/sdl/meshes.hpp"
+#include "platform/sdl/shaders.hpp"
+#include "platform/sdl/text_renderer.hpp"
+
+namespace pk {
+namespace {
+
+constexpr glm::vec3 SLATE{0x3A / 255.0f, 0x43 / 255.0f, 0x56 / 255.0f};
+constexpr Colour NAVY{0x1B / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 1};
+constexpr float DIE_EDGE_RADIUS = 0.16f;
+constexpr int MAX_SHADOWS = 16;
+constexpr std::uint64_t TEXT_KEEP_FRAMES = 180;  // unused text textures go after ~3 s
+
+glm::mat4 ToGlm(const Mat4& m) { return glm::make_mat4(m.m); }
+
+glm::mat3 NormalMatrix(const glm::mat4& world) {
+  return glm::transpose(glm::inverse(glm::mat3(world)));
+}
+
+struct TextEntry {
+  GLuint texture = 0;
+  int width = 0, height = 0;
+  std::uint64_t lastUsed = 0;
+};
+
+}  // namespace
+
+float BannerHeight(Vec2 screen) {
+  const float width = std::min(screen.x, screen.y * 9.0f / 16.0f);
+  return std::round(std::max(40.0f, width * 0.13f));
+}
+
+struct Renderer::Impl {
+  TextRenderer& text;
+  std::function<void(const std::string&)> log;
+  GlProgram mesh, screen, widget;
+  GlMesh box, die, plane;
+  GLuint quadVao = 0, quadVbo = 0;
+  GLuint faces = 0;
+  std::unordered_map<std::string, TextEntry> texts;
+  std::uint64_t frame = 0;
+  glm::mat4 ortho{1};
+  Vec2 size{};
+
+  Impl(TextRenderer& t, std::function<void(const std::string&)> l)
+      : text(t), log(std::move(l)),
+        mesh(shaders::MESH_VS, shaders::MESH_FS),
+        screen(shaders::SCREEN_VS, shaders::SCREEN_FS),
+        widget(shaders::WIDGET_VS, shaders::WIDGET_FS),
+        box(BuildBox()), die(BuildRoundedDie(DIE_EDGE_RADIUS)), plane(BuildPlane()) {
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glGenVertexArrays(1, &quadVao);
+    glGenBuffers(1, &quadVbo);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    PaintFaces();
+  }
+
+  ~Impl() {
+    for (auto& [k, e] : texts) glDeleteTextures(1, &e.texture);
+    if (faces) glDeleteTextures(1, &faces);
+    glDeleteBuffers(1, &quadVbo);
+    glDeleteVertexArrays(1, &quadVao);
+  }
+
+  // Four materials of six faces, one texture array layer each (material * 6 + value - 1).
+  void PaintFaces() {
+    constexpr Material order[] = {Material::DotDiceWhite, Material::DotDiceBlack,
+                                  Material::NumberDiceWhite, Material::NumberDiceBlack};
+    constexpr std::size_t layerBytes = DIE_FACE_SIZE * DIE_FACE_SIZE * 4;
+    std::vector<std::uint8_t> all(layerBytes * 24);
+    for (const Material m : order)
+      for (int v = 1; v <= 6; ++v) {
+        const auto face = PaintDieFace(m, v, &text);
+        const std::size_t layer = static_cast<std::size_t>(DieMaterialIndex(m) * 6 + v - 1);
+        std::copy(face.begin(), face.end(), all.begin() + static_cast<std::ptrdiff_t>(layer * layerBytes));
+      }
+    glGenTextures(1, &faces);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, faces);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, DIE_FACE_SIZE, DIE_FACE_SIZE, 24, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, all.data());
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+      glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
+  }
+
+  void ScreenPass(Colour c, bool vignette) {
+    screen.Use();
+    glUniform4f(screen.Uniform("uColour"), c.r, c.g, c.b, c.a);
+    glUniform1i(screen.Uniform("uVignette"), vignette ? 1 : 0);
+    glUniform2f(screen.Uniform("uScreen"), size.x, size.y);
+    glBindVertexArray(quadVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+
+  const GlMesh& Geometry(MeshKind kind) const {
+    switch (kind) {
+      case MeshKind::Die: return die;
+      case MeshKind::Plane: return plane;
+      default: return box;
+    }
+  }
+
+  void SetLight(const glm::vec3& dir, Colour colour, float intensity, float ambient) {
+    const glm::vec3 d = glm::length(dir) > 0 ? glm::normalize(dir) : glm::vec3(0, -1, 0);
+    glUniform3f(mesh.Uniform("uLightDir"), d.x, d.y, d.z);
+    glUniform3f(mesh.Uniform("uLightColour"), colour.r * intensity, colour.g * intensity, colour.b * intensity);
+    glUniform1f(mesh.Uniform("uAmbient"), ambient);
+  }
+
+  void DrawMesh(const glm::mat4& world, MeshKind kind, Material material, Colour colour) {
+    int mode = 0;
+    if (material == Material::Tile) mode = 1;
+    else if (material == Material::Background) mode = 2;
+    else if (IsDieMaterial(material)) mode = 3;
+    glUniformMatrix4fv(mesh.Uniform("uWorld"), 1, GL_FALSE, glm::value_ptr(world));
+    const glm::mat3 nm = NormalMatrix(world);
+    glUniformMatrix3fv(mesh.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
+    glUniform1i(mesh.Uniform("uMode"), mode);
+    glUniform4f(mesh.Uniform("uColour"), colour.r, colour.g, colour.b, colour.a);
+    if (mode == 3) glUniform1f(mesh.Uniform("uLayerBase"), static_cast<float>(DieMaterialIndex(material) * 6));
+    Geometry(kind).Draw();
+  }
+
+  void BeginMeshes(const glm::mat4& viewProj) {
+    mesh.Use();
+    glUniformMatrix4fv(mesh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1i(mesh.Uniform("uFaces"), 0);
+    glUniform2f(mesh.Uniform("uScreen"), size.x, size.y);
+    glUniform3f(mesh.Uniform("uSlate"), SLATE.r, SLATE.g, SLATE.b);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, faces);
+  }
+
+  void DrawScene(const FrameView& f) {
+    const glm::mat4 viewProj = ToGlm(f.camera.projection) * ToGlm(f.camera.view);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    BeginMeshes(viewProj);
+    glUniform1i(mesh.Uniform("uOrtho"), 0);
+    glUniform3f(mesh.Uniform("uEye"), f.camera.position.x, f.camera.position.y, f.camera.position.z);
+    SetLight({f.light.direction.x, f.light.direction.y, f.light.direction.z}, f.light.colour,
+             f.light.intensity, f.light.ambient);
+
+    glm::vec4 shadows[MAX_SHADOWS];
+    int count = 0;
+    for (const MeshDraw& m : f.meshes) {
+      if (count == MAX_SHADOWS || !(m.mesh == MeshKind::Die || IsDieMaterial(m.material))) continue;
+      const glm::mat4 w = ToGlm(m.world);
+      const float half = 0.5f * glm::length(glm::vec3(w[0]));
+      shadows[count++] = glm::vec4(glm::vec3(w[3]), half);
+    }
+    glUniform4fv(mesh.Uniform("uShadows"), count, glm::value_ptr(shadows[0]));
+    glUniform1i(mesh.Uniform("uShadowCount"), count);
+
+    for (const MeshDraw& m : f.meshes) DrawMesh(ToGlm(m.world), m.mesh, m.material, m.colour);
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  // ---- widgets ----
+
+  void BeginWidgets() {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    widget.Use();
+    glUniformMatrix4fv(widget.Uniform("uOrtho"), 1, GL_FALSE, glm::value_ptr(ortho));
+    glUniform1i(widget.Uniform("uTex"), 0);
+    glBindVertexArray(quadVao);
+  }
+
+  void Quad(const glm::mat4& toScreen, const Rect& r, int sprite, Colour c, float pad) {
+    glUniformMatrix4fv(widget.Uniform("uToScreen"), 1, GL_FALSE, glm::value_ptr(toScreen));
+    glUniform4f(widget.Uniform("uRect"), r.x, r.y, r.width, r.height);
+    glUniform2f(widget.Uniform("uHalf"), r.width * 0.5f, r.height * 0.5f);
+    glUniform1f(widget.Uniform("uPad"), pad);
+    glUniform1i(widget.Uniform("uSprite"), sprite);
+    glUniform4f(widget.Uniform("uColour"), c.r, c.g, c.b, c.a);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+
+  const TextEntry* CachedText(const std::string& s, const TextStyle& style) {
+    std::string key = s;
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(style.face)) + ',' + (style.bold ? "b" : "r") + ',' +
+           std::to_string(style.pixelSize) + ',' + std::to_string(style.wrapWidth) + ',' +
+           std::to_string(static_cast<int>(style.align)) + ',' +
+           std::to_string(static_cast<int>(std::lround(style.lineSpacing * 100)));
+    auto it = texts.find(key);
+    if (it == texts.end()) {
+      const TextImage img = text.Render(s, style);
+      TextEntry e;
+      e.width = img.width;
+      e.height = img.height;
+      if (!img.Empty()) {
+        glGenTextures(1, &e.texture);
+        glBindTexture(GL_TEXTURE_2D, e.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.alpha.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      }
+      it = texts.emplace(std::move(key), e).first;
+    }
+    it->second.lastUsed = frame;
+    return it->second.texture ? &it->second : nullptr;
+  }
+
+  // A text laid out in `local` (canvas units); `scale` turns canvas units into pixels.
+  void DrawText(const glm::mat4& toScreen, const Rect& local, float scale, const std::string& s,
+                float fontSize, TextAlign alignment, bool bold, FontFace face, float lineSpacing, Colour c) {
+    if (s.empty() || c.a <= 0 || scale <= 0) return;
+    const int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+    TextStyle style;
+    style.face = face;
+    style.bold = bold;
+    style.pixelSize = static_cast<int>(std::lround(fontSize * scale));
+    style.wrapWidth = std::max(0, static_cast<int>(std::lround(local.width * scale)));
+    style.align = col == 0 ? HAlign::Left : col == 1 ? HAlign::Centre : HAlign::Right;
+    style.lineSpacing = lineSpacing;
+    if (style.pixelSize < 2) return;
+    const TextEntry* e = CachedText(s, style);
+    if (!e) return;
+
+    const float tw = static_cast<float>(e->width) / scale, th = static_cast<float>(e->height) / scale;
+    Rect r{0, 0, tw, th};
+    r.x = col == 0 ? local.x : col == 1 ? local.x + (local.width - tw) * 0.5f : local.x + local.width - tw;
+    r.y = row == 0 ? local.y + local.height - th : row == 1 ? local.y + (local.height - th) * 0.5f : local.y;
+
+    // Unturned, unscaled text lands on whole pixels, so it stays crisp.
+    glm::mat4 m = toScreen;
+    const bool upright = std::abs(m[0][1]) < 1e-4f && std::abs(m[1][0]) < 1e-4f &&
+                         std::abs(m[0][0] - scale) < 1e-3f * scale && std::abs(m[1][1] - scale) < 1e-3f * scale;
+    if (upright) {
+      const glm::vec4 o = m * glm::vec4(r.x, r.y, 0, 1);
+      m[3][0] += std::round(o.x) - o.x;
+      m[3][1] += std::round(o.y) - o.y;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, e->texture);
+    Quad(m, r, -1, c, 0);
+  }
+
+  void DrawWidgetMesh(const WidgetDraw& w) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    BeginMeshes(ortho);
+    glUniform1i(mesh.Uniform("uOrtho"), 1);
+    glUniform3f(mesh.Uniform("uEye"), 0, 0, 1);
+    // A fixed studio light for interface meshes: from the upper left, in front of the screen.
+    SetLight({0.45f, -0.6f, -0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
+    glUniform1i(mesh.Uniform("uShadowCount"), 0);
+    DrawMesh(ToGlm(w.toScreen), w.mesh, w.material, w.colour);
+    BeginWidgets();
+  }
+
+  void DrawWidgets(const FrameView& f) {
+    BeginWidgets();
+    for (const WidgetDraw& w : f.widgets) {
+      if (w.colour.a <= 0.0f) continue;
+      const glm::mat4 m = ToGlm(w.toScreen);
+      switch (w.kind) {
+        case WidgetKind::Image: {
+          const float pad = w.sprite == Sprite::RoundedRect ? 24.0f : 0.0f;
+          Quad(m, w.local, static_cast<int>(w.sprite), w.colour, pad);
+          break;
+        }
+        case WidgetKind::Text:
+          DrawText(m, w.local, w.canvasScale, w.text, w.fontSize, w.alignment, w.bold, w.face,
+                   w.lineSpacing, w.colour);
+          break;
+        case WidgetKind::Mesh:
+          DrawWidgetMesh(w);
+          break;
+      }
+    }
+  }
+
+  void DrawBanner(const BannerStrip& b) {
+    const float h = BannerHeight(size);
+    const glm::mat4 px(1.0f);
+    Quad(px, {0, 0, size.x, h}, static_cast<int>(Sprite::Rect), {0.059f, 0.078f, 0.125f, 0.97f}, 0);
+    Quad(px, {0, h - 2, size.x, 2}, static_cast<int>(Sprite::Rect), {0.165f, 0.616f, 0.561f, 1}, 0);
+    // A small die as the house mark, then the two lines of copy.
+    const float icon = std::round(h * 0.5f);
+    const float textWidth = size.x - icon * 2.4f;
+    const float left = std::round((size.x - textWidth - icon * 1.3f) * 0.5f);
+    Quad(px, {left, std::round((h - icon) * 0.5f), icon, icon}, static_cast<int>(Sprite::RoundedRect),
+         {0.953f, 0.929f, 0.871f, 1}, 0);
+    Quad(px, {left + icon * 0.5f - icon * 0.11f, std::round(h * 0.5f) - icon * 0.11f, icon * 0.22f, icon * 0.22f},
+         static_cast<int>(Sprite::Circle), {0.784f, 0.157f, 0.216f, 1}, 0);
+    const Rect copy{left + icon * 1.3f, 0, textWidth, h};
+    DrawText(px, {copy.x, h * 0.5f, copy.width, h * 0.42f}, 1, b.headline, h * 0.3f, TextAlign::LowerLeft,
+             true, FontFace::Latin, 1, {0.50f, 0.86f, 0.81f, 1});
+    DrawText(px, {copy.x, h * 0.12f, copy.width, h * 0.36f}, 1, b.tagline, h * 0.2f, TextAlign::UpperLeft,
+             false, FontFace::Auto, 1, {0.79f, 0.82f, 0.88f, 1});
+  }
+
+  void Sweep() {
+    if (frame % 60 != 0) return;
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (frame - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+        if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+        it = texts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Draw(const FrameView& f, const BannerStrip& banner) {
+    ++frame;
+    size = f.screen;
+    if (size.x < 1 || size.y < 1) return;
+    ortho = glm::ortho(0.0f, size.x, 0.0f, size.y, -10000.0f, 10000.0f);
+    glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    const Colour bg = f.camera.valid ? f.camera.background : NAVY;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    ScreenPass(bg, true);
+    if (f.camera.valid) DrawScene(f);
+    DrawWidgets(f);
+    if (banner.shown) DrawBanner(banner);
+    if (f.fade.a > 0) ScreenPass(f.fade, false);
+    glBindVertexArray(0);
+    Sweep();
+  }
+};
+
+Renderer::Renderer(TextRenderer& text, std::function<void(const std::string&)> log)
+    : impl_(std::make_unique<Impl>(text, std::move(log))) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { impl_->Draw(frame, banner); }
+
+std::size_t Renderer::CachedTexts() const { return impl_->texts.size(); }
+
+std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) const {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (px.empty()) return px;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL rows run bottom-up.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> row(stride);
+  for (int y = 0; y < height / 2; ++y) {
+    auto* a = px.data() + static_cast<std::size_t>(y) * stride;
+    auto* b = px.data() + static_cast<std::size_t>(height - 1 - y) * stride;
+    std::copy(a, a + stride, row.data());
+    std::copy(b, b + stride, a);
+    std::copy(row.data(), row.data() + stride, b);
+  }
+  return px;
+}
+
+}  // namespace pk

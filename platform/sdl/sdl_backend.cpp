@@ -1,0 +1,247 @@
+#include "platform/sdl/sdl_backend.hpp"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/app.hpp"
+#include "platform/sdl/sdl_audio.hpp"
+#include "platform/sdl/text_renderer.hpp"
+
+namespace pk {
+namespace {
+
+void SetGlAttributes(int samples) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    throw SdlStartError(std::string("no display to open a window on (") + SDL_GetError() + ")");
+  counterStart_ = SDL_GetPerformanceCounter();
+  counterPeriod_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+
+  int w = options_.width, h = options_.height;
+  SDL_Rect usable;
+  if (options_.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    // Keep the portrait shape on a display too small for the default size.
+    const double fit = std::min({1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
+    if (fit > 0.2) {
+      w = static_cast<int>(w * fit);
+      h = static_cast<int>(h * fit);
+    }
+  }
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  for (int samples : {4, 0}) {
+    SetGlAttributes(samples);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) continue;
+    gl_ = SDL_GL_CreateContext(window_);
+    if (gl_) break;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (!window_ || !gl_) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw SdlStartError("no OpenGL 3.3 context (" + why + "); install Mesa (libgl1-mesa-dri)");
+  }
+  if (epoxy_gl_version() < 33) {
+    SDL_GL_DeleteContext(gl_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw SdlStartError("the OpenGL driver offers less than version 3.3");
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 240);
+  vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
+  UpdateDrawableSize();
+
+  auto log = [this](const std::string& line) { WriteLog(line); };
+  text_ = std::make_unique<TextRenderer>(log);
+  renderer_ = std::make_unique<Renderer>(*text_, log);
+  if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
+
+  if (!options_.saveFolder.empty()) {
+    saveFolder_ = options_.saveFolder;
+  } else if (char* pref = SDL_GetPrefPath("", "pipkings")) {
+    saveFolder_ = pref;
+    SDL_free(pref);
+  } else {
+    saveFolder_ = std::filesystem::temp_directory_path() / "pipkings";
+    WriteLog(std::string("save: no per-user data folder (") + SDL_GetError() + "), using " + saveFolder_.string());
+  }
+}
+
+SdlBackend::~SdlBackend() {
+  audio_.reset();
+  renderer_.reset();  // GL objects go while the context still exists
+  text_.reset();
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void SdlBackend::UpdateDrawableSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  drawable_ = {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 SdlBackend::ToPixels(float x, float y) const {
+  // SDL gives window points from the top-left; the game wants drawable pixels from the
+  // lower-left (they differ on high-DPI displays).
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float sx = ww > 0 ? drawable_.x / static_cast<float>(ww) : 1.0f;
+  const float sy = wh > 0 ? drawable_.y / static_cast<float>(wh) : 1.0f;
+  return {(x + 0.5f) * sx, drawable_.y - (y + 0.5f) * sy};
+}
+
+InputEvents SdlBackend::PollInput() {
+  InputEvents in;
+  UpdateDrawableSize();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        in.quitRequested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quitRequested = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.paused = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.resumed = true;
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        in.paused = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        in.resumed = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          in.pointerDowns.push_back(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        break;
+      case SDL_FINGERDOWN:
+        in.pointerDowns.push_back({e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y});
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
+                              e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+          in.backKey = true;
+        break;
+      default:
+        break;
+    }
+  }
+  // Losing and regaining the foreground in one poll leaves the game running.
+  if (in.paused && in.resumed) in.paused = in.resumed = false;
+  return in;
+}
+
+void SdlBackend::Draw(const FrameView& frame) { renderer_->Draw(frame, banner_); }
+
+std::vector<std::uint8_t> SdlBackend::ReadPixels() const {
+  return renderer_->ReadPixels(static_cast<int>(drawable_.x), static_cast<int>(drawable_.y));
+}
+
+void SdlBackend::Present(const App& app) {
+  UpdateDrawableSize();
+  BuildFrameView(app, frame_);
+  frame_.screen = drawable_;
+  renderer_->Draw(frame_, banner_);
+  if (capture_) {
+    captured_ = ReadPixels();
+    capture_ = false;
+  }
+  SDL_GL_SwapWindow(window_);
+  ++presentedFrames;
+  if (options_.pace) Pace();
+}
+
+void SdlBackend::Pace() {
+  // With vsync at the display's rate the swap already waits; otherwise sleep to the target.
+  const double period = 1.0 / std::max(1, targetFps_);
+  const double now = MonotonicSeconds();
+  if (vsync_ && targetFps_ >= refreshRate_ - 1) {
+    nextFrameAt_ = now;
+    return;
+  }
+  if (nextFrameAt_ <= 0 || now - nextFrameAt_ > period) nextFrameAt_ = now;  // fell behind
+  nextFrameAt_ += period;
+  const double wait = nextFrameAt_ - MonotonicSeconds();
+  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+}
+
+double SdlBackend::MonotonicSeconds() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - counterStart_) * counterPeriod_;
+}
+
+WallTime SdlBackend::Now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+}
+
+void SdlBackend::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; }
+
+Vec2 SdlBackend::ScreenSize() const { return drawable_; }
+
+Rect SdlBackend::SafeArea() const { return {0, 0, drawable_.x, drawable_.y}; }
+
+AudioDevice& SdlBackend::Audio() { return *audio_; }
+
+std::filesystem::path SdlBackend::SaveFolder() { return saveFolder_; }
+
+std::string SdlBackend::SystemLanguage() {
+  std::string lang = "en";
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    if (locales[0].language) {
+      lang = locales[0].language;
+      std::transform(lang.begin(), lang.end(), lang.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    SDL_free(locales);
+  }
+  return lang;
+}
+
+void SdlBackend::OpenURL(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) != 0) WriteLog("browser: cannot open " + url + " (" + SDL_GetError() + ")");
+}
+
+void SdlBackend::ShowBanner(BannerPosition /*position*/) { banner_.shown = true; }
+
+void SdlBackend::DestroyBanner() { banner_.shown = false; }
+
+void SdlBackend::WriteLog(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace pk

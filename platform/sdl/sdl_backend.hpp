@@ -1,0 +1,103 @@
+#pragma once
+// The real backend: an SDL2 window with an OpenGL 3.3 core context, mouse / touch / keys,
+// SDL_mixer channels, the per-user data folder, the system language, the browser and the
+// developer log on standard error.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backend.hpp"
+#include "platform/frame_view.hpp"
+#include "platform/sdl/renderer.hpp"
+
+struct SDL_Window;
+
+namespace pk {
+
+class SdlAudio;
+class TextRenderer;
+
+// The window or its OpenGL context could not be made: what is missing, in one line.
+class SdlStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SdlOptions {
+  int width = 540;  // window size in screen points (portrait)
+  int height = 960;
+  bool pace = true;   // wait to keep the frame-rate target (off for tests and benchmarks)
+  bool audio = true;  // open an audio device (off: silent channels)
+  bool fitToDisplay = true;  // shrink the window to fit a small display
+  std::filesystem::path saveFolder;  // empty: SDL's per-user preference folder
+  std::string title = "Pip Kings";
+};
+
+class SdlBackend final : public Backend {
+ public:
+  // Throws SdlStartError when there is no display or no OpenGL 3.3.
+  explicit SdlBackend(SdlOptions options = {});
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  // Backend
+  InputEvents PollInput() override;
+  void Present(const App& app) override;
+  double MonotonicSeconds() override;
+  WallTime Now() override;
+  void SetTargetFrameRate(int fps) override;
+  Vec2 ScreenSize() const override;
+  Rect SafeArea() const override;
+  AudioDevice& Audio() override;
+  std::filesystem::path SaveFolder() override;
+  std::string SystemLanguage() override;
+  void OpenURL(const std::string& url) override;
+  void ShowBanner(BannerPosition position) override;
+  void DestroyBanner() override;
+  bool BannerShown() const override { return banner_.shown; }
+  void WriteLog(const std::string& line) override;
+
+  // For tools, tests and benchmarks.
+  // Draws a frame without showing it; ReadPixels then reads it (RGBA, top row first).
+  void Draw(const FrameView& frame);
+  std::vector<std::uint8_t> ReadPixels() const;
+  // The next Present keeps a copy of its picture before showing it.
+  void CaptureNextPresent() { capture_ = true; }
+  const std::vector<std::uint8_t>& LastCapture() const { return captured_; }
+  Renderer& renderer() { return *renderer_; }
+  TextRenderer& text() { return *text_; }
+  SdlAudio& audio() { return *audio_; }
+  SDL_Window* window() const { return window_; }
+  int presentedFrames = 0;
+
+ private:
+  void UpdateDrawableSize();
+  Vec2 ToPixels(float x, float y) const;
+  void Pace();
+
+  SdlOptions options_;
+  SDL_Window* window_ = nullptr;
+  void* gl_ = nullptr;
+  bool vsync_ = false;
+  int refreshRate_ = 60;
+  int targetFps_ = 60;
+  double nextFrameAt_ = 0;
+  Vec2 drawable_{};
+  std::unique_ptr<TextRenderer> text_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::filesystem::path saveFolder_;
+  BannerStrip banner_;
+  FrameView frame_;
+  bool capture_ = false;
+  std::vector<std::uint8_t> captured_;
+  std::uint64_t counterStart_ = 0;
+  double counterPeriod_ = 0;
+};
+
+}  // namespace pk
