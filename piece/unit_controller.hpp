@@ -14,7 +14,6 @@ namespace pk {
 
 class D6;
 class RigidBody;
-class UnitController;
 
 class UnitController : public Component, public Unit {
  public:
@@ -29,6 +28,7 @@ class UnitController : public Component, public Unit {
 
   // True: the actions play their sounds (match dice); false: silent (tutorial demo dice).
   bool soundFlg = true;
+  // The quarter turns rolls aim at (the rules' own table draws them).
   std::array<int, 4> angAry = pk::angAry;
   // The die's own parts, looked up when it first becomes active.
   RigidBody* rb = nullptr;

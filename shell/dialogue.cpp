@@ -12,14 +12,19 @@ void Dialogue::Start() {
     soundManager = found->GetComponent<SoundManager>();
 }
 
-void Dialogue::OnOk() {
+void Dialogue::PlayButtonSound() {
+  if (!soundManager) Start();
   if (soundManager) soundManager->PlayBtn();
+}
+
+void Dialogue::OnOk() {
+  PlayButtonSound();
   if (FixDialog) FixDialog(DialogResult::OK);
   app().Destroy(ref());
 }
 
 void Dialogue::OnCancel() {
-  if (soundManager) soundManager->PlayBtn();
+  PlayButtonSound();
   app().Destroy(ref());
 }
 

@@ -27,6 +27,10 @@ class Dialogue : public Component {
 
   void OnOk();      // button sound, FixDialog(OK), close
   void OnCancel();  // button sound, close
+
+ private:
+  // A click can arrive in the dialog's first frame, before Start.
+  void PlayButtonSound();
 };
 
 // The prepared dialog: a dim full-screen backdrop that takes every click, a rounded panel with
