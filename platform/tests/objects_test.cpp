@@ -279,3 +279,43 @@ TEST(Objects, RoutineDiesWithItsObject) {
 
 }  // namespace
 }  // namespace pk
+
+namespace pk {
+namespace {
+
+TEST(Objects, CopyUnderAParentKeepsItsOwnLocalLayout) {
+  HeadlessApp h;
+  h.app().RegisterScene("S", [](Scene&) {});
+  h.app().Boot("S");
+  Scene& s = h.app().ActiveScene();
+  Object& root = s.Create("root");
+  root.transform.localPosition = {100, 200, 0};
+  Object& dialog = s.CreateTemplate("Dialog", [](Object& o) { o.SetTag("Dialog"); });
+  dialog.transform.localPosition = {5, 6, 0};
+  EXPECT_EQ(h.app().FindWithTag("Dialog"), nullptr);  // templates are never found
+  Object& copy = s.Instantiate(dialog, &root, false);
+  EXPECT_EQ(copy.Parent(), &root);
+  EXPECT_EQ(copy.transform.localPosition, (Vec3{5, 6, 0}));
+  EXPECT_EQ(copy.Position(), (Vec3{105, 206, 0}));
+  EXPECT_EQ(h.app().FindWithTag("Dialog"), &copy);
+  EXPECT_EQ(root.ChildCount(), 1u);
+}
+
+TEST(Objects, TweensOfTheProcessWideSceneOutliveSceneLoads) {
+  HeadlessApp h;
+  h.app().RegisterScene("A", [](Scene&) {});
+  h.app().RegisterScene("B", [](Scene&) {});
+  h.app().Boot("A");
+  Object& keep = h.app().ActiveScene().Create("keep");
+  h.app().DontDestroyOnLoad(keep);
+  int done = 0;
+  keep.Tweens().MoveX(keep, 1, 0.5f).OnComplete([&] { ++done; });
+  h.app().LoadScene("B");
+  h.StepSeconds(0.6f);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(keep.Position().x, 1);
+  EXPECT_EQ(&keep.scene(), &h.app().PersistentScene());
+}
+
+}  // namespace
+}  // namespace pk
