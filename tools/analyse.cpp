@@ -6,6 +6,7 @@
 
 #include "core/analysis.hpp"
 #include "core/movement.hpp"
+#include "tools/analyse_decision.hpp"
 
 namespace pk::arena {
 namespace {
@@ -97,7 +98,7 @@ AnalyseLineParse ParseAnalyseLine(std::string_view line) {
   return out;
 }
 
-Json AnalyseObject(const AnalyseRequest& request) {
+Json AnalyseObject(const AnalyseRequest& request, std::uint32_t seed) {
   const Units& units = request.board.units();
   PudAry pud;
   UpdateUnitState(units, pud);
@@ -119,6 +120,7 @@ Json AnalyseObject(const AnalyseRequest& request) {
   out["checking"] = std::move(checking);
   out["guards"] = Json::array(
       {CellsOf(GetGuardUnits(units, pud, 0)), CellsOf(GetGuardUnits(units, pud, 1))});
+  out["decision"] = DecisionObject(units, pud, request.side, request.level, seed);
   return out;
 }
 
@@ -126,7 +128,7 @@ std::string JsonLine(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-int RunAnalyse(std::istream& in, std::ostream& out) {
+int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed) {
   int status = 0;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -140,7 +142,7 @@ int RunAnalyse(std::istream& in, std::ostream& out) {
       status = 1;
       continue;
     }
-    out << JsonLine(AnalyseObject(*parse.request)) << '\n';
+    out << JsonLine(AnalyseObject(*parse.request, seed)) << '\n';
   }
   out.flush();
   return status;

@@ -1,6 +1,7 @@
 #pragma once
 // `pipkings-arena analyse`: what the rules core says about a position, one JSON object a line.
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -30,14 +31,16 @@ struct AnalyseLineParse {
 AnalyseLineParse ParseAnalyseLine(std::string_view line);
 
 // The analysis object of a position: "board", "side", "level", then "movable", "through",
-// "pud", "checking" and "guards". Dice are named by their cell [x, y]. Further fields (the
-// CPU's decision) are added here.
-Json AnalyseObject(const AnalyseRequest& request);
+// "pud", "checking", "guards" and "decision" (the CPU's choice at the line's level, its
+// random draws from a generator seeded with seed). Dice are named by their cell [x, y].
+Json AnalyseObject(const AnalyseRequest& request, std::uint32_t seed = 0);
 
 // Reads lines from `in` until its end and writes one object per line to `out`; a malformed
 // line gives {"error": "line N: ..."} and the next lines are still read. Blank lines are
-// skipped. Returns the exit status: 0, or 1 when any line failed.
-int RunAnalyse(std::istream& in, std::ostream& out);
+// skipped. Each line's decision draws from the generator seeded afresh with seed, so a line
+// gives the same answer wherever it stands. Returns the exit status: 0, or 1 when any line
+// failed.
+int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed = 0);
 
 // One line of JSON, invalid UTF-8 replaced rather than thrown over.
 std::string JsonLine(const Json& value);

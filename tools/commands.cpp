@@ -5,21 +5,33 @@
 #include <string>
 
 #include "tools/analyse.hpp"
+#include "tools/arena_match.hpp"
 
 namespace pk::arena {
 namespace {
 
 int Analyse(const CommandArgs& args, CommandIo io) {
-  if (!args.empty()) {
-    io.err << "pipkings-arena analyse: takes no arguments; reads BOARD SIDE LEVEL lines\n";
+  std::optional<std::uint32_t> seed = 0;
+  if (args.size() == 2 && args[0] == "--seed") seed = ParseSeed(args[1]);
+  if ((!args.empty() && args.size() != 2) || (args.size() == 2 && args[0] != "--seed") || !seed) {
+    io.err << "pipkings-arena analyse: takes only [--seed S]; reads BOARD SIDE LEVEL lines\n";
     return 2;
   }
-  return RunAnalyse(io.in, io.out);
+  return RunAnalyse(io.in, io.out, *seed);
 }
 
 constexpr std::array kSubcommands{
-    Subcommand{"analyse", "< lines",
-               "for each line BOARD SIDE LEVEL, the rules' view of the position as JSON", Analyse},
+    Subcommand{"analyse", "[--seed S] < lines",
+               "for each line BOARD SIDE LEVEL, the rules' view of the position and the CPU's "
+               "decision as JSON",
+               Analyse},
+    Subcommand{"match", "--white L --black L --games N [--seed S] [--json]",
+               "N matches of the CPU against itself: wins per side, turn-limit matches, "
+               "mean turns, matches per second",
+               RunMatchCommand},
+    Subcommand{"ladder", "--games N [--seed S] [--json]",
+               "every pair of levels 0..9, N matches each, as a table of win rates",
+               RunLadderCommand},
 };
 
 void PrintUsage(std::ostream& os) {
