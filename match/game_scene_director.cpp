@@ -1,0 +1,575 @@
+#include "match/game_scene_director.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/board_code.hpp"
+#include "core/face.hpp"
+#include "core/match_rules.hpp"
+#include "core/random.hpp"
+#include "match/cpu/cpu_decision.hpp"
+#include "piece/unit_controller.hpp"
+#include "platform/app.hpp"
+#include "platform/physics.hpp"
+#include "platform/scene.hpp"
+#include "platform/tween.hpp"
+#include "platform/widgets.hpp"
+#include "shell/dialogue.hpp"
+#include "shell/sound_manager.hpp"
+#include "title/match_options.hpp"
+
+namespace pk {
+
+namespace {
+
+constexpr Colour kFadeBlack{0, 0, 0, 1};
+constexpr float kFadeSpeed = 3;
+// The 2P layout turns the two texts to face the far side of the device and moves them this
+// far down (canvas units).
+constexpr Euler k2PAngles{180, 180, 0};
+constexpr float kTextPlayerShift = 150;
+constexpr float kTextInfoShift = 200;
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+Text* TextOf(ObjectRef o) { return o ? o->GetComponent<Text>() : nullptr; }
+
+void SetShown(ObjectRef o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+UnitController* AsController(Unit* u) { return dynamic_cast<UnitController*>(u); }
+
+}  // namespace
+
+// --- Start-up ---------------------------------------------------------------------------
+
+void GameSceneDirector::Start() {
+  // 1. The interface stays hidden until the first turn change fades it in.
+  if (interfaceGroup)
+    if (auto* g = interfaceGroup->GetComponent<CanvasGroup>()) g->alpha = 0;
+
+  // 2. Every draw of this match comes from the one generator, seeded from the clock.
+  app().random().Seed(static_cast<std::uint32_t>(app().Now().millisecond));
+
+  // 3. The banner, a second from now.
+  banner.Bunner();
+
+  // 4.
+  if (mainCamera)
+    if (auto* cam = mainCamera->GetComponent<Camera>()) cam->fieldOfView = 60;
+
+  // 5. Two people on one device wait a little less.
+  if (!MatchOptions::vsCpuFlg) rollTime -= dcriTime;
+
+  // 6. Interface as the match starts.
+  if (Text* t = TextOf(textPlayer)) t->text = "";
+  if (Text* t = TextOf(textGameSet)) {
+    t->text = MatchOptions::JapaneseFlg ? gameset_Ja : gameset_En;
+    t->colour.a = 0;
+  }
+  auto wire = [this](ObjectRef b, void (GameSceneDirector::*handler)()) {
+    if (!b) return;
+    if (auto* button = b->GetComponent<Button>()) button->AddListener([this, handler] { (this->*handler)(); });
+  };
+  wire(buttonTitle, &GameSceneDirector::ClickTitle);
+  wire(buttonRetry, &GameSceneDirector::ClickRetry);
+  wire(buttonNextLevel, &GameSceneDirector::ClickNextLevel);
+  wire(buttonShiftTurn, &GameSceneDirector::ClickShiftTurn);
+  if (Text* t = TextOf(textInfo)) t->colour.a = 0;
+  if (Text* t = TextOf(textUnlock)) t->colour.a = 0;
+  SetShown(buttonRetry, false);
+  SetShown(buttonNextLevel, false);
+  SetShown(buttonShiftTurn, false);
+  if (imageGameset)
+    if (auto* img = imageGameset->GetComponent<Image>()) img->colour = {0, 0, 0, 0};
+
+  // 7. Sides.
+  playerTurn = MatchOptions::playerTurnNum;
+  if (playerTurn == 2) playerTurn = app().random().Range(0, 2);
+  otherTurn = playerTurn == 0 ? 1 : 0;
+  cpuLv = MatchOptions::vsCpuLv;
+
+  // 8. The board turns half a turn for whoever plays black.
+  if (playerTurn != 0 && mainCamera) mainCamera->transform.localEuler.z += 180;
+
+  // 9.
+  BuildBoard();
+
+  // 10.
+  waitTimer = rollTime;
+  tapWaitTimer = 0.1f;
+  turnCount = 0;
+  nowPlayer = -1;
+  nowMode = NONE;
+  nextMode = TURN_CHANGE;
+}
+
+UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) {
+  // The face style goes onto the templates, so every die made afterwards shows it.
+  if (diceWhite)
+    if (auto* mr = diceWhite->GetComponent<MeshRenderer>())
+      mr->material = MatchOptions::diceTypeFlg ? materialDotDiceWhite : materialNumberDiceWhite;
+  if (diceBlack)
+    if (auto* mr = diceBlack->GetComponent<MeshRenderer>())
+      mr->material = MatchOptions::diceTypeFlg ? materialDotDiceBlack : materialNumberDiceBlack;
+
+  const ObjectRef& prefab = type == 0 ? diceWhite : diceBlack;
+  Object& die = scene().Instantiate(*prefab, {pos.x, pos.y + 1, pos.z}, {});
+  auto* uc = die.GetComponent<UnitController>();
+  uc->soundFlg = true;
+  uc->SetUnitType(type);
+  uc->Pos = {i, j};
+  return uc;
+}
+
+void GameSceneDirector::BuildBoard() {
+  tiles = {};
+  units = {};
+  pudAry = {};
+  for (int x = 0; x < TILE_X; ++x) {
+    for (int y = 0; y < TILE_Y; ++y) {
+      const Vec3 pos{static_cast<float>(x - 2), 0, static_cast<float>(y - 2)};
+      Object& tile = scene().Instantiate(*tilePrefab, pos, {});
+      UnitController* die = nullptr;
+      if (y == 4) {
+        die = MakePlayer(x, 4, 1, pos);
+        die->RollUnitValueOne(x == 2);
+      } else if (y == 0) {
+        die = MakePlayer(x, 0, 0, pos);
+        die->RollUnitValueOne(x == 2);
+      }
+      tiles[x][y] = tile;
+      units[x][y] = die;
+    }
+  }
+}
+
+bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
+  BoardParse parsed = ParseBoardCode(code);
+  if (!parsed.board) return false;
+  for (auto& column : units)
+    for (Unit*& u : column) {
+      if (auto* uc = AsController(u)) app().Destroy(uc->object());
+      u = nullptr;
+    }
+  selectUnit = nullptr;
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      const PlainUnit* d = parsed.board->At({x, y});
+      if (!d) continue;
+      UnitController* uc =
+          MakePlayer(x, y, d->Type, {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)});
+      uc->object().transform.localEuler = d->Orientation();
+      uc->object().SetPosition({static_cast<float>(x - 2), UnitController::PUT_HEIGHT,
+                                static_cast<float>(y - 2)});
+      units[x][y] = uc;
+    }
+  return true;
+}
+
+// --- Frame loop -------------------------------------------------------------------------
+
+void GameSceneDirector::Update() {
+  // The back key leaves the game at once, from every mode and over an open dialog.
+  if (app().Input().backKeyDown) {
+    app().Quit();
+    return;
+  }
+  if (isWait()) return;
+  // An open confirm dialog holds the match; the wait above has still run down.
+  if (app().FindWithTag(Dialogue::TAG)) return;
+
+  switch (nowMode) {
+    case SAVE: saveMode(); break;
+    case TURN_CHANGE: turnChangeMode(); break;
+    case NORMAL: normalMode(); break;
+    case NONE:
+    case RESULT: break;
+  }
+  if (nextMode != NONE) {
+    nowMode = nextMode;
+    nextMode = NONE;
+  }
+}
+
+bool GameSceneDirector::isWait() {
+  if (waitTimer > 0) {
+    waitTimer -= app().DeltaTime();
+    return true;
+  }
+  return false;
+}
+
+bool GameSceneDirector::isTapWait() {
+  if (tapWaitTimer > 0) {
+    tapWaitTimer -= app().DeltaTime();
+    return true;
+  }
+  return false;
+}
+
+void GameSceneDirector::OnPause() { banner.OnPause(); }
+void GameSceneDirector::OnResume() { banner.OnResume(); }
+void GameSceneDirector::OnQuit() { banner.OnQuit(); }
+
+// --- A turn -----------------------------------------------------------------------------
+
+void GameSceneDirector::normalMode() {
+  if (isTapWait()) return;
+
+  Object* tileHit = nullptr;
+  Object* dieHit = nullptr;
+  Object* bgHit = nullptr;
+  const InputState& in = app().Input();
+  if (in.touchDown) {
+    waitTimer = 0.1f;
+    for (const RayHit& hit : app().RaycastAll(in.touchPosition)) {
+      ResetMovableTiles();
+      Object* o = hit.object.get();
+      if (!o) continue;
+      if (Contains(hit.name, "Tile")) {
+        tileHit = o;
+        break;
+      }
+      if (Contains(hit.name, "DiceWhite") || Contains(hit.name, "DiceBlack")) dieHit = o;
+      if (Contains(hit.name, "BGCol")) bgHit = o;
+    }
+  }
+
+  if (MatchOptions::vsCpuFlg && nowPlayer != playerTurn) {
+    cpuTurn();
+    return;
+  }
+
+  if (tileHit) {
+    tapTile(*tileHit);
+  } else if (dieHit) {
+    dieTap(*dieHit);
+  } else if (bgHit) {
+    backgroundTap();
+  }
+}
+
+void GameSceneDirector::cpuTurn() {
+  App& a = app();
+  auto log = [&a](std::string_view line) { a.Log(std::string(line)); };
+  const CpuChoice choice =
+      DecideCpuMove(units, pudAry, nowPlayer, nextPlayer, cpuLv, a.random(), CpuTrace::Of(log));
+  auto* die = AsController(choice.die);
+  if (!die || !OnBoard(choice.tile)) return;
+  selectUnit = die;
+  selectUnit->SelectUnit(true);
+  tapTile(*tiles[choice.tile.x][choice.tile.y]);
+}
+
+void GameSceneDirector::tapTile(Object& tile) {
+  const Vec3 p = tile.Position();
+  const int x = static_cast<int>(p.x) + 2;  // truncation toward zero, as the tiles stand
+  const int y = static_cast<int>(p.z) + 2;
+  if (!OnBoard({x, y})) return;
+  UnitController* target = AsController(units[x][y]);
+
+  if (target && target->Type == nowPlayer && target != selectUnit) {
+    // Choose.
+    app().Log("choose");
+    DropSelection();
+    selectUnit = target;
+    selectUnit->SelectUnit(true);
+    MarkMovableTiles(getMovableTiles(*target), OWN_RANGE);
+  } else if (target && target == selectUnit && target->Type == nowPlayer) {
+    // Roll in place, except the side's only king.
+    if (pudAry[nowPlayer].playerKingCount == 1 && target->GetUnitValue() == 1) {
+      DropSelection();
+    } else {
+      rollSelected();
+    }
+  } else if (selectUnit && selectUnit->Type == nowPlayer) {
+    moveSelected({x, y}, target);
+  } else if (target && target->Type != nowPlayer && target != selectUnit) {
+    // Show an opposing die's reach.
+    app().Log("choose enemy");
+    DropSelection();
+    selectUnit = target;
+    selectUnit->SelectEnemyUnit();
+    MarkMovableTiles(getMovableTiles(*target), ENEMY_RANGE);
+  } else if (selectUnit && selectUnit->Type != nowPlayer) {
+    app().Log("cancel enemy");
+    selectUnit = nullptr;
+  }
+}
+
+void GameSceneDirector::DropSelection() {
+  if (!selectUnit) return;
+  selectUnit->SelectUnit(false);
+  selectUnit = nullptr;
+}
+
+void GameSceneDirector::rollSelected() {
+  app().Log("roll");
+  selectUnit->RollUnit();
+  waitTimer = rollTime;
+  selectUnit = nullptr;
+  nextMode = TURN_CHANGE;
+}
+
+void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
+  app().Log("move");
+  const GridPos from = selectUnit->Pos;
+  if (!getMovableTiles(*selectUnit).contains(to)) {
+    DropSelection();
+    return;
+  }
+
+  if (target && target->Type != nowPlayer) {
+    app().Log("Attack");
+    App& a = app();
+    const ObjectRef captured = target->object();
+    Tweens()
+        .Scale(captured, 0.0f, 0.5f)
+        .SetLink(object())
+        .OnComplete([&a, captured] { a.Destroy(captured); });
+  }
+
+  // A turn goes y first whenever that path is open.
+  int xyAction = 0;
+  if (from.x != to.x && from.y != to.y) {
+    const auto routes = getBitweenTiles(from, to, false);
+    if (!routes[1].empty()) {
+      xyAction = 2;
+    } else if (!routes[0].empty()) {
+      xyAction = 1;
+    }
+  }
+  selectUnit->PutUnit(*tiles[to.x][to.y], xyAction, std::abs(from.x - to.x),
+                      std::abs(from.y - to.y));
+
+  waitTimer = static_cast<float>(selectUnit->GetUnitValue()) * 0.1f + 0.5f;
+  if (!MatchOptions::vsCpuFlg) waitTimer -= dcriTime;
+
+  // The grid follows at once; a captured die is off it while it still shrinks.
+  MoveUnit(units, from, to);
+  app().Log("movexy:" + std::to_string(to.x) + "-" + std::to_string(to.y));
+
+  selectUnit = nullptr;
+  nextMode = TURN_CHANGE;
+}
+
+void GameSceneDirector::dieTap(Object& die) {
+  app().Log("dice");
+  auto* hit = die.GetComponent<UnitController>();
+  if (!hit) return;
+  app().Log(std::to_string(hit->Pos.x) + " " + std::to_string(hit->Pos.y));
+  if (!OnBoard(hit->Pos)) return;
+  UnitController* target = AsController(units[hit->Pos.x][hit->Pos.y]);
+  if (!target || target != selectUnit || target->Type != nowPlayer) return;
+  // The only king stays selected: the tap is ignored.
+  if (pudAry[nowPlayer].playerKingCount == 1 && target->GetUnitValue() == 1) return;
+  rollSelected();
+}
+
+void GameSceneDirector::backgroundTap() {
+  app().Log("bgcol");
+  DropSelection();
+}
+
+void GameSceneDirector::MarkMovableTiles(const TileList& ts, Colour c) {
+  if (!MatchOptions::moveLineFlg) return;
+  for (const GridPos& t : ts)
+    if (Object* tile = tiles[t.x][t.y].get())
+      if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = c;
+}
+
+void GameSceneDirector::ResetMovableTiles() {
+  if (!MatchOptions::moveLineFlg) return;
+  for (auto& column : tiles)
+    for (ObjectRef& t : column)
+      if (Object* tile = t.get())
+        if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = NEUTRAL;
+}
+
+// --- Turn change and the end ------------------------------------------------------------
+
+std::string GameSceneDirector::TurnNumber() const {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", turnCount);
+  return buf;
+}
+
+void GameSceneDirector::Set2PLayout() {
+  if (Object* t = textPlayer.get()) {
+    t->transform.localEuler = k2PAngles;
+    t->GetComponent<RectTransform>()->anchoredPosition.y -= kTextPlayerShift;
+  }
+  if (Object* t = textInfo.get()) {
+    t->transform.localEuler = k2PAngles;
+    t->GetComponent<RectTransform>()->anchoredPosition.y -= kTextInfoShift;
+  }
+}
+
+void GameSceneDirector::Set1PLayout() {
+  if (Object* t = textPlayer.get()) {
+    t->transform.localEuler = {};
+    t->GetComponent<RectTransform>()->anchoredPosition.y += kTextPlayerShift;
+  }
+  if (Object* t = textInfo.get()) {
+    t->transform.localEuler = {};
+    t->GetComponent<RectTransform>()->anchoredPosition.y += kTextInfoShift;
+  }
+}
+
+void GameSceneDirector::turnChangeMode() {
+  if (turnCount == 0 && interfaceGroup)
+    Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
+  ++turnCount;
+  UpdateUnitState();
+
+  if (MatchGoesOn(pudAry, turnCount)) {
+    nowPlayer = nowPlayer + 1 >= PLAYER_MAX ? 0 : nowPlayer + 1;
+    nextPlayer = nowPlayer == 1 ? 0 : 1;
+    Text* turnText = TextOf(textPlayer);
+    if (MatchOptions::vsCpuFlg) {
+      if (turnText) turnText->text = "[Lv." + std::to_string(cpuLv) + "] TURN:" + TurnNumber();
+    } else {
+      // The texts face whoever is to move.
+      if (nowPlayer != playerTurn) {
+        Set2PLayout();
+      } else if (turnCount != 1) {
+        Set1PLayout();
+      }
+      if (turnText)
+        turnText->text = "TURN:" + TurnNumber() + (nowPlayer == playerTurn ? "   1P" : "   2P");
+    }
+    nextMode = NORMAL;
+    return;
+  }
+
+  // The match is over.
+  TweenScheduler& tw = Tweens();
+  const ObjectRef self = object();
+  if (imageGameset) {
+    const ObjectRef img = imageGameset;
+    tw.ColourTo(img, {1, 1, 1, 0.6666667f}, 1.5f).SetLink(self).OnComplete([img, self] {
+      img->Tweens().ColourTo(img, {0, 0, 0, 0}, 1.5f).SetLink(self);
+    });
+  }
+  if (textGameSet) {
+    const ObjectRef txt = textGameSet;
+    tw.ColourTo(txt, {0, 0, 0, 0.92156863f}, 1.5f).SetLink(self).OnComplete([txt, self] {
+      txt->Tweens().ColourTo(txt, {0, 0, 0, 0}, 1.5f).SetLink(self);
+    });
+  }
+  if (SoundManager::sm) SoundManager::sm->playEnd();
+  if (mainCamera) tw.FieldOfView(mainCamera, 80, 1).SetLink(self);
+
+  ShowResult();
+
+  SetShown(buttonRetry, true);
+  if (Text* t = TextOf(textInfo)) t->colour.a = 0;
+  if (textInfo) tw.Fade(textInfo, 1, 2).SetLink(self);
+  nextMode = SAVE;
+}
+
+void GameSceneDirector::ShowResult() {
+  const int mine = pudAry[playerTurn].playerUnitsCount;
+  const int theirs = pudAry[otherTurn].playerUnitsCount;
+  playerWinFlg = MatchWinner(turnCount, nowPlayer, playerTurn, mine, theirs) == playerTurn;
+
+  Text* info = TextOf(textInfo);
+  if (MatchOptions::vsCpuFlg) {
+    Text* unlock = TextOf(textUnlock);
+    std::string infoText, unlockText;
+    if (playerWinFlg) {
+      app().Log("cpuLv:" + std::to_string(cpuLv));
+      infoText = "WIN!";
+      if (cpuLv >= 9) {
+        unlockText = "GAME CLEAR!";
+      } else {
+        const bool firstWin = MatchOptions::clearLevelAry[cpuLv] != MatchOptions::LEVEL_CLEARED;
+        unlockText = (firstWin ? "UNLOCK Lv." : "NEXT Lv.") + std::to_string(cpuLv + 1);
+        SetShown(buttonNextLevel, true);
+      }
+    } else {
+      infoText = "LOSE";
+      unlockText = "CPU Lv." + std::to_string(cpuLv);
+    }
+    if (info) info->text = infoText;
+    if (unlock) {
+      unlock->text = unlockText;
+      unlock->colour.a = 0;
+      Tweens().Fade(textUnlock, 1, 2).SetLink(object());
+    }
+    return;
+  }
+
+  // Two players: the result faces the winner.
+  if (Text* t = TextOf(textPlayer)) t->colour.a = 0;
+  if (playerWinFlg) {
+    if (nowPlayer != playerTurn) Set1PLayout();
+    if (info) info->text = "1P WIN!";
+  } else {
+    if (nowPlayer == playerTurn) Set2PLayout();
+    if (info) info->text = "2P WIN!";
+  }
+  SetShown(buttonShiftTurn, true);
+}
+
+void GameSceneDirector::saveMode() {
+  auto& levels = MatchOptions::clearLevelAry;
+  if (MatchOptions::vsCpuFlg && playerWinFlg && cpuLv >= 0 && cpuLv < MatchOptions::LEVEL_MAX &&
+      levels[cpuLv] != MatchOptions::LEVEL_CLEARED) {
+    levels[cpuLv] = MatchOptions::LEVEL_CLEARED;
+    if (cpuLv <= 8) levels[cpuLv + 1] = MatchOptions::LEVEL_OPEN;
+    app().Save().SaveIntArray("ClearLevelAry", std::vector<int>(levels.begin(), levels.end()));
+  }
+  nextMode = RESULT;
+}
+
+// --- Buttons ----------------------------------------------------------------------------
+
+void GameSceneDirector::PressFeedback(ObjectRef button) {
+  if (button) Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(button);
+}
+
+void GameSceneDirector::ClickRetry() {
+  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
+  PressFeedback(buttonRetry);
+}
+
+void GameSceneDirector::ClickNextLevel() {
+  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  MatchOptions::vsCpuLv += 1;
+  PressFeedback(buttonNextLevel);
+  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
+}
+
+void GameSceneDirector::ClickShiftTurn() {
+  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  MatchOptions::playerTurnNum = playerTurn == 0 ? 1 : 0;
+  PressFeedback(buttonShiftTurn);
+  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
+}
+
+void GameSceneDirector::ClickTitle() {
+  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  PressFeedback(buttonTitle);
+  ShowDialog();
+}
+
+void GameSceneDirector::ShowDialog() {
+  if (!dialog || !root) return;
+  Object& d = scene().Instantiate(*dialog, root.get(), false);
+  auto* dialogue = d.GetComponent<Dialogue>();
+  if (!dialogue) return;
+  if (dialogue->textDialog)
+    dialogue->textDialog->text = MatchOptions::JapaneseFlg ? dialog_Ja : dialog_En;
+  App& a = app();
+  dialogue->FixDialog = [&a](DialogResult) {
+    a.FadeToScene("TitleScene", kFadeBlack, kFadeSpeed);
+  };
+}
+
+}  // namespace pk

@@ -1,0 +1,161 @@
+#pragma once
+// The match: one director that builds the board, runs the mode machine frame by frame on its
+// timers, turns taps into choices, rolls and moves, passes the turn, ends the match and shows
+// the result.
+//
+// The board grid `units` points at live dice. A die leaves it the moment it is captured (long
+// before its object is destroyed), so `units`[x][y]->Pos == (x, y) holds after every step.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/analysis.hpp"
+#include "core/grid.hpp"
+#include "core/movement.hpp"
+#include "core/unit.hpp"
+#include "platform/math.hpp"
+#include "platform/object.hpp"
+#include "platform/render.hpp"
+#include "shell/bunner.hpp"
+
+namespace pk {
+
+class UnitController;
+
+class GameSceneDirector final : public Component {
+ public:
+  enum MODE { NONE = -1, NORMAL = 0, TURN_CHANGE = 1, SAVE = 2, RESULT = 3 };
+
+  static constexpr int TILE_X = pk::TILE_X;
+  static constexpr int TILE_Y = pk::TILE_Y;
+  static constexpr int PLAYER_MAX = pk::PLAYER_MAX;
+
+  // Range colours: an own die's reach, an inspected opposing die's reach, no highlight.
+  static constexpr Colour OWN_RANGE{0, 1, 1, 1};
+  static constexpr Colour ENEMY_RANGE{1, 0, 1, 1};
+  static constexpr Colour NEUTRAL{0, 0, 0, 1};
+
+  static constexpr const char* gameset_Ja = "GAME SET!";
+  static constexpr const char* gameset_En = "GAME!";
+  static constexpr const char* dialog_Ja = "ゲームを終了して、\nタイトルに戻りますか？";
+  static constexpr const char* dialog_En = "Would you like to return to the title screen?";
+
+  // --- Scene data, wired by the scene builder -------------------------------------------
+  ObjectRef mainCamera;
+  ObjectRef tilePrefab;  // "Tile"
+  ObjectRef diceWhite;   // "DiceWhite"
+  ObjectRef diceBlack;   // "DiceBlack"
+  ObjectRef dialog;      // the confirm dialog template
+  ObjectRef root;        // where a dialog is placed
+  ObjectRef interfaceGroup;
+  ObjectRef textPlayer;
+  ObjectRef textInfo;
+  ObjectRef textUnlock;
+  ObjectRef textGameSet;
+  ObjectRef imageGameset;
+  ObjectRef buttonTitle;
+  ObjectRef buttonRetry;
+  ObjectRef buttonNextLevel;
+  ObjectRef buttonShiftTurn;
+  Material materialDotDiceWhite = Material::DotDiceWhite;
+  Material materialDotDiceBlack = Material::DotDiceBlack;
+  Material materialNumberDiceWhite = Material::NumberDiceWhite;
+  Material materialNumberDiceBlack = Material::NumberDiceBlack;
+
+  // --- Match state ------------------------------------------------------------------------
+  std::array<std::array<ObjectRef, TILE_Y>, TILE_X> tiles{};
+  Units units{};
+  PudAry pudAry{};
+  UnitController* selectUnit = nullptr;  // always a die on the grid, or none
+
+  MODE nowMode = NONE;
+  MODE nextMode = NONE;
+  int playerTurn = 0;
+  int otherTurn = 1;
+  int cpuLv = 0;
+  int nowPlayer = -1;
+  int nextPlayer = 0;
+  int turnCount = 0;
+  float waitTimer = 0;
+  float tapWaitTimer = 0;
+  float rollTime = 1.8f;
+  float dcriTime = 0.3f;
+  // The decision of the last turn change that ended the match: playerTurn (the user, or 1P)
+  // won. saveMode reads it.
+  bool playerWinFlg = false;
+
+  // The banner at the bottom: shown a second after the match starts, removed while the game
+  // is in the background.
+  BannerRoutine banner{*this};
+
+  // --- Engine hooks -----------------------------------------------------------------------
+  void Start() override;
+  void Update() override;
+  void OnPause() override;
+  void OnResume() override;
+  void OnQuit() override;
+
+  // --- Frame loop pieces ------------------------------------------------------------------
+  bool isWait();
+  bool isTapWait();
+  void normalMode();
+  void turnChangeMode();
+  void saveMode();
+  void resultMode() {}
+
+  // A tap on one of `tiles`: choose, roll, move (capturing), show or cancel an opposing range.
+  void tapTile(Object& tile);
+
+  // --- Buttons and the dialog -------------------------------------------------------------
+  void ClickRetry();
+  void ClickNextLevel();
+  void ClickShiftTurn();
+  void ClickTitle();
+  void ShowDialog();
+
+  // --- Board ------------------------------------------------------------------------------
+  // A die of `type` on cell (i, j) above the tile at `pos`; the caller writes `units`.
+  UnitController* MakePlayer(int i, int j, int type, Vec3 pos);
+  void MarkMovableTiles(const TileList& ts, Colour c);
+  void ResetMovableTiles();
+
+  // The rules on this director's grid and records.
+  TileList getMovableTiles(const Unit& unit) const { return pk::getMovableTiles(units, unit); }
+  std::array<TileList, 2> getBitweenTiles(GridPos startPos, GridPos endPos, bool ThroughFlg) const {
+    return pk::getBitweenTiles(units, startPos, endPos, ThroughFlg);
+  }
+  TileList getUnitsThroughTile(const Unit& unit) const { return pk::getUnitsThroughTile(unit); }
+  void UpdateUnitState() { pk::UpdateUnitState(units, pudAry); }
+  UnitList GetCheckingUnits(int playerNum, bool throughFlg) const {
+    return pk::GetCheckingUnits(units, pudAry, playerNum, throughFlg);
+  }
+  UnitList GetGuardUnits(int playerNum) const { return pk::GetGuardUnits(units, pudAry, playerNum); }
+  UnitList GetMovableUnits(GridPos targetPos, bool throghFlg, bool playerFlg) const {
+    return pk::GetMovableUnits(units, pudAry, playerFlg ? nowPlayer : nextPlayer, targetPos,
+                               throghFlg);
+  }
+
+  // The computer's turn: decides on the live grid and carries the choice out as a tap.
+  void cpuTurn();
+
+  // Tests only: replaces the dice with the position of a board code, lying still on their
+  // tiles. Meant for the start-up wait, before the first turn change. False (board unchanged)
+  // for a malformed code.
+  bool LayoutBoardForTest(std::string_view code);
+
+ private:
+  void BuildBoard();
+  void dieTap(Object& die);
+  void backgroundTap();
+  void rollSelected();
+  void moveSelected(GridPos to, UnitController* target);
+  void DropSelection();
+  void ShowResult();
+  void Set2PLayout();
+  void Set1PLayout();
+  void PressFeedback(ObjectRef button);
+  std::string TurnNumber() const;
+};
+
+}  // namespace pk

@@ -1,0 +1,20 @@
+#pragma once
+// "MainScene": the match. Register it with app.RegisterScene(MAIN_SCENE, BuildMainScene).
+
+#include "platform/scene.hpp"
+
+namespace pk {
+
+class GameSceneDirector;
+
+inline constexpr const char* MAIN_SCENE = "MainScene";
+
+// Camera over the board, light, background collider, the tile and dice templates, the dialog
+// template, the sound manager, the canvas with every widget of the match, then the director
+// wired to all of them. Runs unchanged on the headless backend.
+void BuildMainScene(Scene& scene);
+
+// The match director of a built "MainScene", or null.
+GameSceneDirector* FindGameSceneDirector(const Scene& scene);
+
+}  // namespace pk
