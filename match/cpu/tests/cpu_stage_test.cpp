@@ -126,6 +126,10 @@ const StageCase kStageCases[] = {
     // die reaches, (0, 3), is blocked.
     {"CheckBlockTheRoute", "b43b1/2w22/4b2/5/w14", 'w', 5, {2, 3}, {0, 3},
      "incheck king jammerdef"},
+    // The king never blocks: only it reaches a tile of the 4's route, (0, 1), so it escapes
+    // to the last usable safe tile instead.
+    {"CheckKingDoesNotBlock", "b43b1/5/4b2/5/w13w3", 'w', 5, {0, 0}, {1, 0},
+     "incheck king escape"},
     // An L-shaped checker with both routes free cannot be blocked by one die: escape.
     {"CheckLShapedTwoRoutesNoBlock", "4b1/4b2/5/2b32/w13w5", 'w', 5, {0, 0}, {1, 0},
      "incheck king escape"},
