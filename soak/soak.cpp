@@ -12,7 +12,15 @@ namespace {
 
 constexpr int LEVEL_COUNT = 10;
 
-std::string Cell(GridPos p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "(" + std::to_string(...).
+std::string Cell(GridPos p) {
+  std::string s = std::to_string(p.x);
+  s.insert(0, 1, '(');
+  s += ", ";
+  s += std::to_string(p.y);
+  s += ')';
+  return s;
+}
 
 const char* SideName(int side) { return side == 0 ? "white" : "black"; }
 
