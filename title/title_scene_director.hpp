@@ -1,0 +1,153 @@
+#pragma once
+// The title: four menu panels (title, VS CPU, VS Player, configuration), the CPU level
+// selector, the settings and the way into the match and the tutorial.
+//
+// Every choice is written into the class-level match options (MatchOptions), which the match
+// and the tutorial read; nothing else leaves this scene.
+
+#include <array>
+#include <string>
+
+#include "platform/object.hpp"
+#include "shell/bunner.hpp"
+#include "title/match_options.hpp"
+
+namespace pk {
+
+inline constexpr const char* TITLE_SCENE = "TitleScene";
+
+class TitleSceneDirector final : public Component, public MatchOptions {
+ public:
+  static constexpr int LEVEL_BUTTONS = 5;  // one page of the level selector
+  static constexpr int PANEL_TITLE = 0, PANEL_VSCPU = 1, PANEL_VSPLAYER = 2, PANEL_CONFIG = 3;
+
+  // Panel change and press timings.
+  static constexpr float FADE_TIME = 0.2f;
+  static constexpr float DICE_SCALE = 120;  // the title die's size on the canvas
+
+  // Our own pages; the privacy page gets its language suffix at every title start.
+  static constexpr const char* supportURL = "https://pipkings.example/contact/";
+  static constexpr const char* PRIVACY_POLICY_BASE =
+      "https://pipkings.example/Quorvel/quorvel_privacypolicy_";
+  static constexpr const char* addJa = "ja.html";
+  static constexpr const char* addEn = "en.html";
+  std::string PrivacyPolicyURL = PRIVACY_POLICY_BASE;
+
+  // --- Scene data, wired by the scene builder -------------------------------------------
+  ObjectRef panelTitle;
+  ObjectRef panelVSCPU;
+  ObjectRef panelVSPlayer;
+  ObjectRef panelConfig;
+  ObjectRef menuLayer;  // carries the CanvasGroup faded around each panel change
+  ObjectRef animationDiceWhite;
+
+  ObjectRef buttonPve;
+  ObjectRef buttonPvp;
+  ObjectRef buttonTutorial;
+  ObjectRef buttonConfig;
+  ObjectRef buttonExit;
+
+  ObjectRef buttonVSCTurnL;
+  ObjectRef buttonVSCTurnR;
+  ObjectRef textVSCTurn;
+  ObjectRef buttonVSCLvL;
+  ObjectRef buttonVSCLvR;
+  ObjectRef textVSCLv;
+  // Each: its label (first child), lock mark (second child), cleared mark (third child).
+  std::array<ObjectRef, LEVEL_BUTTONS> cpuLevel{};
+  ObjectRef buttonVSCStart;
+  ObjectRef buttonVSCBack;
+
+  ObjectRef buttonVSPTurnL;
+  ObjectRef buttonVSPTurnR;
+  ObjectRef textVSPTurn;
+  ObjectRef buttonVSPStart;
+  ObjectRef buttonVSPBack;
+
+  ObjectRef buttonSoundL;
+  ObjectRef buttonSoundR;
+  ObjectRef textSound;
+  ObjectRef buttonDiceTypeL;
+  ObjectRef buttonDiceTypeR;
+  ObjectRef textDiceType;
+  ObjectRef buttonMoveLineL;
+  ObjectRef buttonMoveLineR;
+  ObjectRef textMoveLine;
+  ObjectRef buttonSupport;
+  ObjectRef buttonPPolicy;
+  ObjectRef buttonConfigBack;
+
+  // --- State ------------------------------------------------------------------------------
+  // True while the tutorial has never been finished: a VS CPU start shows it first.
+  bool tutorialFlg = true;
+  bool bannerFlg = false;
+  BannerRoutine banner{*this, &bannerFlg};
+
+  // --- Engine hooks -----------------------------------------------------------------------
+  void Start() override;
+  void Update() override;
+  void OnPause() override { banner.OnPause(); }
+  void OnResume() override { banner.OnResume(); }
+  void OnQuit() override { banner.OnQuit(); }
+
+  // --- Title panel ------------------------------------------------------------------------
+  void ClickVSC();
+  void ClickVSP();
+  void ClickTutorial();
+  void ClickConfig();
+  void ClickExit();
+
+  // --- VS CPU and VS Player panels --------------------------------------------------------
+  void ClickStart();
+  void ClickBack();
+  void ClickTurnL();
+  void ClickTurnR();
+
+  // --- Level selector ---------------------------------------------------------------------
+  void VSCPUInit();
+  void CpuLvEffect();
+  void ClickCPULvL();
+  void ClickCPULvR();
+  void ClickCpuLv(int num);
+
+  // --- Configuration panel ----------------------------------------------------------------
+  void ConfigTextInit();
+  void ClickSoundL();
+  void ClickSoundR();
+  void ClickDiceTypeLR();
+  void ClickMoveLineLR();
+  void ClickSULink();
+  void ClickPPLink();
+  void ClickConfigBack();
+
+  // --- Panels and animations --------------------------------------------------------------
+  void ShowTitleLoad();
+  void ShowTitle() { FadeTween(PANEL_TITLE); }
+  void ShowVSCPU() { FadeTween(PANEL_VSCPU); }
+  void ShowVSPlayer() { FadeTween(PANEL_VSPLAYER); }
+  void ShowConfig() { FadeTween(PANEL_CONFIG); }
+  void VSPTextInit();
+  void FadeTween(int panelNum);
+  void Fadeout();
+  void DiceFade(bool fadeFlg);
+  void DiceTween();
+  void ButtonLRTween();
+  void ButtonTween(ObjectRef button);
+
+  // Volume as the panel shows it: steps 0..10 and the percentage, rounded half to even.
+  static int SoundStep(float value);
+  static int SoundPercent(float value);
+
+ private:
+  void ConnectControls();
+  void ShowPanel(int panelNum);
+  void PressShake(ObjectRef button);
+  void PlayButtonSound();
+  void SetArrow(ObjectRef arrow, bool on);
+  void ApplyLevelArrowRule();
+  void SetTurnTexts();
+  void LoadScene(const char* name);
+  int LevelPageOffset() const { return vsCpuLv < LEVEL_BUTTONS ? 0 : LEVEL_BUTTONS; }
+};
+
+}  // namespace pk

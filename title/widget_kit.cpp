@@ -1,0 +1,86 @@
+#include "title/widget_kit.hpp"
+
+#include "platform/scene.hpp"
+
+namespace pk::kit {
+
+RectTransform& Rt(Object& o) { return *o.GetComponent<RectTransform>(); }
+
+Object& Place(Scene& s, Object& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
+  Object& o = s.CreateWidget(name, parent);
+  RectTransform& r = Rt(o);
+  r.anchorMin = r.anchorMax = anchor;
+  r.anchoredPosition = pos;
+  r.sizeDelta = size;
+  return o;
+}
+
+Object& Layer(Scene& s, Object& parent, const std::string& name) {
+  Object& o = s.CreateWidget(name, parent);
+  Rt(o).Fill();
+  return o;
+}
+
+Object& MakeText(Scene& s, Object& parent, const std::string& name, const std::string& text,
+                 Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour) {
+  Object& o = Place(s, parent, name, anchor, pos, size);
+  auto& t = o.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.colour = colour;
+  return o;
+}
+
+Object& MakeImage(Scene& s, Object& parent, const std::string& name, Sprite sprite, Vec2 anchor,
+                  Vec2 pos, Vec2 size, Colour colour) {
+  Object& o = Place(s, parent, name, anchor, pos, size);
+  auto& img = o.AddComponent<Image>();
+  img.sprite = sprite;
+  img.colour = colour;
+  return o;
+}
+
+Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std::string& label,
+                   Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour) {
+  Object& b = MakeImage(s, parent, name, Sprite::RoundedRect, anchor, pos, size, colour);
+  b.AddComponent<Button>();
+  Object& t = Layer(s, b, "Text");
+  auto& text = t.AddComponent<Text>();
+  text.text = label;
+  text.fontSize = fontSize;
+  text.colour = WHITE;
+  return b;
+}
+
+Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right, Vec2 anchor,
+                  Vec2 pos, float size, Colour colour) {
+  Object& b = MakeImage(s, parent, name, right ? Sprite::ArrowRight : Sprite::ArrowLeft, anchor,
+                        pos, {size, size}, colour);
+  b.AddComponent<Button>();
+  return b;
+}
+
+Object& MakeVignette(Scene& s, Object& parent) {
+  Object& v = Layer(s, parent, "Vignette");
+  auto& img = v.AddComponent<Image>();
+  img.sprite = Sprite::Vignette;
+  img.colour = VIGNETTE;
+  img.raycastTarget = false;
+  return v;
+}
+
+Text* TextOf(ObjectRef o) {
+  Object* obj = o.get();
+  return obj ? obj->GetComponentInChildren<Text>() : nullptr;
+}
+
+void SetText(ObjectRef o, const std::string& text) {
+  if (Text* t = TextOf(o)) t->text = text;
+}
+
+std::string GetText(ObjectRef o) {
+  const Text* t = TextOf(o);
+  return t ? t->text : std::string();
+}
+
+}  // namespace pk::kit

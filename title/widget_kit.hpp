@@ -1,0 +1,59 @@
+#pragma once
+// The menu look shared by the title and the tutorial: palette and a few widget makers.
+// Sizes and positions are canvas units of the 1080 x 1920 portrait canvas.
+
+#include <string>
+
+#include "platform/math.hpp"
+#include "platform/object.hpp"
+#include "platform/widgets.hpp"
+
+namespace pk {
+
+class Scene;
+
+namespace kit {
+
+inline constexpr Colour NAVY{0.106f, 0.133f, 0.2f, 1};        // #1B2233
+inline constexpr Colour IVORY{0.96f, 0.94f, 0.88f, 1};
+inline constexpr Colour GOLD{1.0f, 0.83f, 0.36f, 1};
+inline constexpr Colour TEAL{0.165f, 0.616f, 0.561f, 1};       // #2A9D8F
+inline constexpr Colour SLATE{0.23f, 0.26f, 0.34f, 1};         // quiet buttons
+inline constexpr Colour SLATE_DARK{0.16f, 0.19f, 0.26f, 1};    // rows and cards
+inline constexpr Colour MUTED{0.62f, 0.66f, 0.74f, 1};         // captions
+inline constexpr Colour VIGNETTE{0, 0, 0, 0.55f};
+inline constexpr Colour WHITE{1, 1, 1, 1};
+
+RectTransform& Rt(Object& o);
+
+// A widget placed by one anchor point (min = max), at `pos` from it, of `size`.
+Object& Place(Scene& s, Object& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size);
+
+// A full-parent layer (panels, groups).
+Object& Layer(Scene& s, Object& parent, const std::string& name);
+
+Object& MakeText(Scene& s, Object& parent, const std::string& name, const std::string& text,
+                 Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour = IVORY);
+
+Object& MakeImage(Scene& s, Object& parent, const std::string& name, Sprite sprite, Vec2 anchor,
+                  Vec2 pos, Vec2 size, Colour colour);
+
+// A rounded button with its caption as its first child ("Text").
+Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std::string& label,
+                   Vec2 anchor, Vec2 pos, Vec2 size, float fontSize = 64, Colour colour = TEAL);
+
+// An arrow button: the arrow shape is the button's own image, so switching the button off
+// with its image hides it.
+Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right, Vec2 anchor,
+                  Vec2 pos, float size = 120, Colour colour = TEAL);
+
+// The soft dark edge over the whole screen; lets every click through.
+Object& MakeVignette(Scene& s, Object& parent);
+
+// The Text of a widget object (its own, else its first descendant's); null when it has none.
+Text* TextOf(ObjectRef o);
+void SetText(ObjectRef o, const std::string& text);
+std::string GetText(ObjectRef o);
+
+}  // namespace kit
+}  // namespace pk
