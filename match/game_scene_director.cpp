@@ -469,6 +469,7 @@ void GameSceneDirector::turnChangeMode() {
   SetShown(buttonRetry, true);
   if (Text* t = TextOf(textInfo)) t->colour.a = 0;
   if (textInfo) tw.Fade(textInfo, 1, 2).SetLink(self);
+  if (resultBand) tw.Fade(resultBand, 0.6f, 2).SetLink(self);
   nextMode = SAVE;
 }
 

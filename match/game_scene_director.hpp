@@ -51,6 +51,7 @@ class GameSceneDirector final : public Component {
   ObjectRef interfaceGroup;
   ObjectRef textPlayer;
   ObjectRef textInfo;
+  ObjectRef resultBand;  // darkens the board behind the result texts
   ObjectRef textUnlock;
   ObjectRef textGameSet;
   ObjectRef imageGameset;

@@ -132,7 +132,14 @@ void BuildMainScene(Scene& s) {
 
   // Whose turn it is, across the top.
   Object& textPlayer = MakeText(s, group, "textPlayer", {0.5f, 1}, {0, -210}, {1000, 130}, 84, kIvory);
-  // The result over the board's centre, the level line under it.
+  // The result over the board's centre, the level line under it, on a dark band that keeps
+  // them readable over the dice (tall enough for the 2P position of the result too).
+  Object& resultBand = s.CreateWidget("resultBand", group);
+  Rt(resultBand).anchoredPosition = {0, -10};
+  Rt(resultBand).sizeDelta = {1080, 470};
+  auto& band = resultBand.AddComponent<Image>();
+  band.colour = {0.04f, 0.05f, 0.09f, 0};
+  band.raycastTarget = false;
   Object& textInfo = MakeText(s, group, "textInfo", {0.5f, 0.5f}, {0, 90}, {1040, 240}, 190, kGold);
   Object& textUnlock = MakeText(s, group, "textUnlock", {0.5f, 0.5f}, {0, -90}, {1000, 120}, 76, kIvory);
 
@@ -165,6 +172,7 @@ void BuildMainScene(Scene& s) {
   d.interfaceGroup = group;
   d.textPlayer = textPlayer;
   d.textInfo = textInfo;
+  d.resultBand = resultBand;
   d.textUnlock = textUnlock;
   d.textGameSet = textGameSet;
   d.imageGameset = imageGameset;
