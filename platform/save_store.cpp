@@ -1,5 +1,6 @@
 #include "platform/save_store.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -65,6 +66,11 @@ float SaveStore::LoadFloat(const std::string& key, float defaultValue) {
     log_("save: " + key + " is not a number; using the default");
     return defaultValue;
   }
+  // 1e300 is a valid number but no float: converting it would be undefined.
+  if (v->is_number_float() && !(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max())) {
+    log_("save: " + key + " is out of range; using the default");
+    return defaultValue;
+  }
   return v->get<float>();
 }
 
@@ -74,7 +80,10 @@ std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vect
   bool ok = v->is_array();
   if (ok)
     for (const auto& e : *v)
+      // Unsigned numbers past the long long range would wrap to negatives: test them as such.
       if (!e.is_number_integer() ||
+          (e.is_number_unsigned() && e.get<unsigned long long>() >
+                                         static_cast<unsigned long long>(std::numeric_limits<int>::max())) ||
           e.get<long long>() < std::numeric_limits<int>::min() ||
           e.get<long long>() > std::numeric_limits<int>::max()) {
         ok = false;
