@@ -81,8 +81,8 @@ std::vector<Object*> App::FindAllWithTag(const std::string& tag) const {
   std::vector<Object*> out;
   for (const Scene* s : {persistent_.get(), active_.get()}) {
     if (!s) continue;
-    for (Object* o : s->AllObjects())
-      if (o->tag() == tag && o->ActiveInHierarchy()) out.push_back(o);
+    for (const auto& o : s->owned_)
+      if (o->tag() == tag && o->ActiveInHierarchy()) out.push_back(o.get());
   }
   return out;
 }
@@ -90,8 +90,8 @@ std::vector<Object*> App::FindAllWithTag(const std::string& tag) const {
 Object* App::FindWithTag(const std::string& tag) const {
   for (const Scene* s : {persistent_.get(), active_.get()}) {
     if (!s) continue;
-    for (Object* o : s->AllObjects())
-      if (o->tag() == tag && o->ActiveInHierarchy()) return o;
+    for (const auto& o : s->owned_)
+      if (o->tag() == tag && o->ActiveInHierarchy()) return o.get();
   }
   return nullptr;
 }
@@ -181,24 +181,21 @@ void App::PollInput() {
   }
 }
 
-namespace {
-
-std::vector<Component*> ComponentsInOrder(const std::vector<Scene*>& scenes) {
+std::vector<Component*> App::ComponentsInOrder(const std::vector<Scene*>& scenes) {
   std::vector<Component*> out;
   for (Scene* s : scenes)
-    for (Object* o : s->AllObjects())
-      for (const auto& c : o->Components()) out.push_back(c.get());
+    for (const auto& o : s->owned_)
+      if (!o->IsTemplate())
+        for (const auto& c : o->Components()) out.push_back(c.get());
   return out;
 }
-
-}  // namespace
 
 void App::StartPending(Scene& scene) {
   // Components made by a Start also start in this pass.
   for (int guard = 0; guard < 64; ++guard) {
     std::vector<Component*> pending;
-    for (Object* o : scene.AllObjects()) {
-      if (!o->ActiveInHierarchy()) continue;
+    for (const auto& o : scene.owned_) {
+      if (!o->ActiveInHierarchy()) continue;  // templates never are
       for (const auto& c : o->Components())
         if (c->awoken_ && !c->started_ && c->enabled) pending.push_back(c.get());
     }
@@ -227,8 +224,9 @@ void App::ApplyDestructions() {
     for (Scene* s : {persistent_.get(), active_.get()}) {
       if (!s) continue;
       std::vector<ObjectRef> doomed;
-      for (Object* o : s->AllObjects()) {
-        if (!o->destroying_) continue;
+      for (const auto& owned : s->owned_) {
+        const Object* o = owned.get();
+        if (!o->destroying_ || o->template_) continue;
         bool parentDoomed = false;
         for (Object* p = o->Parent(); p; p = p->Parent()) parentDoomed = parentDoomed || p->destroying_;
         if (!parentDoomed) doomed.push_back(o->ref());
@@ -254,7 +252,7 @@ void App::Broadcast(void (Component::*hook)()) {
 }
 
 void App::StepPhysics(Scene& scene, float dt) {
-  for (Object* o : scene.AllObjects()) {
+  for (const auto& o : scene.owned_) {
     auto* rb = o->GetComponent<RigidBody>();
     if (!rb || !rb->enabled || rb->isKinematic || !o->ActiveInHierarchy()) continue;
     if (rb->useGravity) rb->velocity.y -= RigidBody::GRAVITY * dt;
@@ -271,7 +269,7 @@ void App::StepPhysics(Scene& scene, float dt) {
 
 Camera* App::MainCamera() const {
   for (const Scene* s : Scenes())
-    for (Object* o : s->AllObjects()) {
+    for (const auto& o : s->owned_) {
       auto* c = o->GetComponent<Camera>();
       if (c && c->enabled && c->isMain && o->ActiveInHierarchy()) return c;
     }
@@ -319,7 +317,8 @@ std::vector<RayHit> App::RaycastAll(Vec2 screenPoint) const {
   const Vec3 dir = Normalized(farP - nearP);
 
   for (const Scene* s : Scenes())
-    for (Object* o : s->AllObjects()) {
+    for (const auto& owned : s->owned_) {
+      Object* o = owned.get();
       const auto* box = o->GetComponent<BoxCollider>();
       if (!box || !box->enabled || !o->ActiveInHierarchy()) continue;
       const Mat4 m = o->WorldMatrix() * Mat4::Translation(box->center) * Mat4::Scaling(box->size);

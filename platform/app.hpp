@@ -122,6 +122,7 @@ class App {
   void ApplyDestructions();
   void Broadcast(void (Component::*hook)());
   void StepPhysics(Scene& scene, float dt);
+  static std::vector<Component*> ComponentsInOrder(const std::vector<Scene*>& scenes);
 
   Backend* backend_;
   std::map<std::string, SceneBuilder> builders_;

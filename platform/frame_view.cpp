@@ -6,11 +6,7 @@ namespace pk {
 
 namespace {
 
-bool UnderCanvas(const Object& o) {
-  for (const Object* p = &o; p; p = p->Parent())
-    if (p->GetComponent<Canvas>()) return true;
-  return false;
-}
+bool IsCanvasRoot(const Object& o) { return o.GetComponent<Canvas>() != nullptr; }
 
 }  // namespace
 
@@ -29,19 +25,25 @@ void BuildFrameView(const App& app, FrameView& out) {
     out.camera.background = cam->background;
   }
 
+  // The 3D pass walks every tree that is not a canvas.
   bool haveLight = false;
-  for (const Scene* s : app.Scenes())
-    for (Object* o : s->AllObjects()) {
-      if (!o->ActiveInHierarchy()) continue;
-      if (!haveLight)
-        if (const auto* l = o->GetComponent<Light>(); l && l->enabled) {
-          out.light = {l->Direction(), l->colour, l->intensity, l->ambient};
-          haveLight = true;
-        }
-      const auto* mr = o->GetComponent<MeshRenderer>();
-      if (!mr || !mr->enabled || UnderCanvas(*o)) continue;
-      out.meshes.push_back({o->WorldMatrix(), mr->mesh, mr->material, mr->colour, o});
+  const auto visit = [&](auto&& self, Object& o, const Mat4& parent) -> void {
+    if (!o.activeSelf()) return;
+    const Mat4 world = parent * Mat4::Trs(o.transform.localPosition, o.transform.localEuler, o.transform.localScale);
+    for (const auto& c : o.Components()) {
+      if (!c->enabled) continue;
+      if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+        out.meshes.push_back({world, mr->mesh, mr->material, mr->colour, &o});
+      } else if (const auto* l = dynamic_cast<const Light*>(c.get()); l && !haveLight) {
+        out.light = {l->Direction(), l->colour, l->intensity, l->ambient};
+        haveLight = true;
+      }
     }
+    for (Object* child : o.Children()) self(self, *child, world);
+  };
+  for (const Scene* s : app.Scenes())
+    for (Object* root : s->Roots())
+      if (!IsCanvasRoot(*root)) visit(visit, *root, Mat4::Identity());
 
   for (const ResolvedWidget& w : ResolveWidgets(app.Scenes(), out.screen)) {
     if (!w.visible) continue;

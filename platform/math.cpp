@@ -59,9 +59,37 @@ Mat4 Mat4::RotationZ(float degrees) {
   return r;
 }
 
-Mat4 Mat4::Rotation(Euler e) { return RotationY(e.y) * RotationX(e.x) * RotationZ(e.z); }
+Mat4 Mat4::Rotation(Euler e) {
+  // Ry(y) * Rx(x) * Rz(z) multiplied out: this runs for every object and widget every frame.
+  Mat4 r;
+  if (e.x == 0 && e.y == 0 && e.z == 0) return r;
+  const float cx = std::cos(e.x * DEG), sx = std::sin(e.x * DEG);
+  const float cy = std::cos(e.y * DEG), sy = std::sin(e.y * DEG);
+  const float cz = std::cos(e.z * DEG), sz = std::sin(e.z * DEG);
+  r(0, 0) = cy * cz + sy * sx * sz;
+  r(0, 1) = -cy * sz + sy * sx * cz;
+  r(0, 2) = sy * cx;
+  r(1, 0) = cx * sz;
+  r(1, 1) = cx * cz;
+  r(1, 2) = -sx;
+  r(2, 0) = -sy * cz + cy * sx * sz;
+  r(2, 1) = sy * sz + cy * sx * cz;
+  r(2, 2) = cy * cx;
+  return r;
+}
 
-Mat4 Mat4::Trs(Vec3 t, Euler r, Vec3 s) { return Translation(t) * Rotation(r) * Scaling(s); }
+Mat4 Mat4::Trs(Vec3 t, Euler r, Vec3 s) {
+  Mat4 m = Rotation(r);
+  for (int row = 0; row < 3; ++row) {
+    m.m[0 * 4 + row] *= s.x;
+    m.m[1 * 4 + row] *= s.y;
+    m.m[2 * 4 + row] *= s.z;
+  }
+  m.m[12] = t.x;
+  m.m[13] = t.y;
+  m.m[14] = t.z;
+  return m;
+}
 
 Mat4 Mat4::Perspective(float fovYDegrees, float aspect, float nearZ, float farZ) {
   const float f = 1.0f / std::tan(fovYDegrees * DEG * 0.5f);
@@ -88,12 +116,12 @@ Mat4 Mat4::Ortho(float left, float right, float bottom, float top, float nearZ, 
 
 Mat4 Mat4::operator*(const Mat4& o) const {
   Mat4 r;
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += (*this)(row, k) * o(k, col);
-      r(row, col) = sum;
-    }
+  const float* a = m;
+  const float* b = o.m;
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row)
+      r.m[col * 4 + row] = a[0 * 4 + row] * b[col * 4 + 0] + a[1 * 4 + row] * b[col * 4 + 1] +
+                           a[2 * 4 + row] * b[col * 4 + 2] + a[3 * 4 + row] * b[col * 4 + 3];
   return r;
 }
 

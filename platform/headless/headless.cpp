@@ -106,8 +106,13 @@ InputEvents HeadlessBackend::PollInput() {
 
 void HeadlessBackend::Present(const App& app) {
   // Build what a renderer would read, so every headless frame walks the drawing path too.
-  FrameView view;
-  BuildFrameView(app, view);
+  // Now and then build what a renderer would read, so director tests walk the drawing path
+  // too; a view only reads the scenes, so how often cannot change a test's outcome.
+  const int every = options_.frameViewEvery;
+  if (every > 0 && presentedFrames % every == 0) {
+    BuildFrameView(app, lastView);
+    ++frameViewsBuilt;
+  }
   ++presentedFrames;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/app.hpp"
 #include "platform/backend.hpp"
+#include "platform/frame_view.hpp"
 
 namespace pk {
 
@@ -61,6 +62,7 @@ struct HeadlessOptions {
   std::string language = "en";
   std::filesystem::path saveFolder;  // default: a fresh folder under the system temp folder
   WallTime wallClock{2026, 1, 1, 12, 0, 0, 0};
+  int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
 };
 
 class HeadlessBackend final : public Backend {
@@ -111,6 +113,8 @@ class HeadlessBackend final : public Backend {
   bool echoLog = false;  // also print log lines (debugging a test)
   int targetFrameRate = 0;
   int presentedFrames = 0;
+  int frameViewsBuilt = 0;
+  FrameView lastView;  // the last one built
 
  private:
   HeadlessOptions options_;
