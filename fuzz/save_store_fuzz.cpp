@@ -1,10 +1,12 @@
 // Save files from anywhere (a crash mid-write elsewhere, a hand edit, a damaged disk): whatever
 // bytes stand in the save file, every key of every type loads without a crash; a file that is a
 // JSON object reads back exactly what it holds where the type fits and the default elsewhere;
-// any other file reads as all defaults and survives the next save as "<file>.corrupt".
+// any other file (or one nested past NESTING_MAX) reads as all defaults and survives the next
+// save as "<file>.corrupt".
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -96,6 +99,20 @@ std::vector<int> ExpectInts(const json& doc, const std::string& key, const std::
   return out;
 }
 
+// Levels of objects and arrays, the top one counted as 1; walked without recursion.
+int Levels(const json& doc) {
+  int deepest = 0;
+  std::vector<std::pair<const json*, int>> open{{&doc, 1}};
+  while (!open.empty()) {
+    const auto [value, level] = open.back();
+    open.pop_back();
+    if (!value->is_structured()) continue;
+    deepest = std::max(deepest, level);
+    for (const json& inner : *value) open.push_back({&inner, level + 1});
+  }
+  return deepest;
+}
+
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Every type for one key; doc is null for a file that is not a JSON object.
@@ -132,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 
   const json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  const bool good = !parsed.is_discarded() && parsed.is_object();
+  const bool good = !parsed.is_discarded() && parsed.is_object() &&
+                    Levels(parsed) <= pk::SaveStore::NESTING_MAX;
   const json* doc = good ? &parsed : nullptr;
 
   std::vector<std::string> log;

@@ -32,8 +32,18 @@ void SaveStore::EnsureLoaded() {
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  // Our own keys nest two deep. A deeper file would be written back recursively, with
+  // indentation growing with the square of the depth: treat it as corrupt instead.
+  bool tooDeep = false;
+  const auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if ((event == nlohmann::json::parse_event_t::object_start ||
+         event == nlohmann::json::parse_event_t::array_start) &&
+        depth >= NESTING_MAX)
+      tooDeep = true;
+    return !tooDeep;
+  };
+  nlohmann::json parsed = nlohmann::json::parse(buffer.str(), depthCheck, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object() || tooDeep) {
     log_("save: " + path.string() + " is corrupt; using defaults");
     corrupt_ = true;
     return;

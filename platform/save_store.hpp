@@ -22,6 +22,8 @@ class SaveStore {
  public:
   using LogSink = std::function<void(const std::string&)>;
   static constexpr const char* FILE_NAME = "save.json";
+  // Objects and arrays nested deeper than this (the top object is level 1) make a file corrupt.
+  static constexpr int NESTING_MAX = 32;
 
   SaveStore(std::filesystem::path folder, LogSink log);
 
