@@ -4,8 +4,8 @@
 //   pipkings-match-screens OUT_DIR [--size WxH]
 //
 // Writes selection.png (a chosen die with its range), enemy_range.png (an opposing die's
-// range, 2P to move, texts turned), gameset.png (the banner at its peak), result_2p.png and
-// result_cpu.png (the result screens). The taps go straight to the director's tile handling;
+// range, 2P to move, texts turned), gameset.png (the banner at its peak), result_2p.png,
+// result_2p_far_side.png (won by 2P, 1P playing black) and result_cpu.png (the results). The taps go straight to the director's tile handling;
 // the ray cast that turns touches into tiles has its own tests.
 
 #include <cstdio>
@@ -75,10 +75,10 @@ struct Shooter {
   }
 
   // A fresh match with these options.
-  void NewMatch(bool vsCpu, int cpuLv, const char* board) {
+  void NewMatch(bool vsCpu, int cpuLv, const char* board, int playerTurnNum = 0) {
     pk::MatchOptions::vsCpuFlg = vsCpu;
     pk::MatchOptions::vsCpuLv = cpuLv;
-    pk::MatchOptions::playerTurnNum = 0;
+    pk::MatchOptions::playerTurnNum = playerTurnNum;
     app.LoadScene(pk::MAIN_SCENE);
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
@@ -151,6 +151,14 @@ int main(int argc, char** argv) {
     s.Shot("gameset.png");
     s.Seconds(2.5f);
     s.Shot("result_2p.png");
+
+    // 1P plays black (the board turned half a turn) and loses: the result faces 2P.
+    s.NewMatch(false, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", 1);
+    s.Tap(2, 0);
+    s.Tap(2, 4);
+    s.ToMode(GameSceneDirector::RESULT);
+    s.Seconds(4.0f);
+    s.Shot("result_2p_far_side.png");
 
     // Against the computer: a first win at level 0.
     s.NewMatch(true, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
