@@ -332,7 +332,7 @@ struct ShakeScaleNode final : TweenNode {
   float duration = 0, strength = 1, randomness = 90;
   int vibrato = 10;
   bool fadeOut = true;
-  Random* rng = nullptr;
+  Random rng;
   Vec3 base;
   std::vector<Vec3> offsets;  // key offsets, first and last zero
   float CycleDuration() const override { return duration; }
@@ -346,7 +346,7 @@ struct ShakeScaleNode final : TweenNode {
     const float spread = std::clamp(randomness, 0.0f, 180.0f) / 180.0f;
     Vec3 dir = Normalized(Vec3{1, 1, 1});
     for (int k = 1; k < n; ++k) {
-      auto jitter = [&] { return (static_cast<float>(rng->Range(0, 2001)) / 1000.0f - 1.0f) * spread; };
+      auto jitter = [&] { return (static_cast<float>(rng.Range(0, 2001)) / 1000.0f - 1.0f) * spread; };
       dir = Normalized(dir + Vec3{jitter(), jitter(), jitter()});
       if (Length(dir) == 0) dir = Normalized(Vec3{1, 1, 1});
       const float decay = fadeOut ? 1.0f - static_cast<float>(k) / static_cast<float>(n) : 1.0f;
@@ -641,14 +641,13 @@ Tween TweenScheduler::Fade(ObjectRef target, float alpha, float duration) {
 
 Tween TweenScheduler::ShakeScale(ObjectRef target, float duration, float strength, int vibrato,
                                  float randomness, bool fadeOut) {
-  // The shake's own generator, so pressing a button never moves the game's random sequence.
-  static Random shakeRandom(0x5eedu);
   auto n = Leaf<detail::ShakeScaleNode>(target, duration);
+  // The shake's own generator, so pressing a button never moves the game's random sequence.
+  n->rng.Seed(shakeSeed_++);
   n->strength = strength;
   n->vibrato = vibrato;
   n->randomness = randomness;
   n->fadeOut = fadeOut;
-  n->rng = &shakeRandom;
   n->ease = Ease::Linear;
   return Add(n);
 }

@@ -6,8 +6,10 @@
 // or that is linked (SetLink) to an object that is destroyed, is killed with its whole sequence
 // and runs no completion. Killing a tween never runs its completion either.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/math.hpp"
 #include "platform/object.hpp"
@@ -122,6 +124,7 @@ class TweenScheduler {
   Scene* scene_;
   std::vector<std::shared_ptr<detail::TweenNode>> playing_;
   bool advancing_ = false;
+  std::uint32_t shakeSeed_ = 0x5eedu;  // each shake its own, reproducible per scene
 };
 
 }  // namespace pk
