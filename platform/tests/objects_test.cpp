@@ -319,3 +319,43 @@ TEST(Objects, TweensOfTheProcessWideSceneOutliveSceneLoads) {
 
 }  // namespace
 }  // namespace pk
+
+namespace pk {
+namespace {
+
+// Remembers what its fields held when Awake ran.
+struct WiredAtAwake : Component {
+  ObjectRef label;
+  int setting = 0;
+  bool labelAtAwake = false;
+  int settingAtAwake = -1;
+  void Awake() override {
+    labelAtAwake = static_cast<bool>(label);
+    settingAtAwake = setting;
+  }
+};
+
+TEST(Objects, AwakeSeesWhatTheBuilderWired) {
+  HeadlessApp h;
+  WiredAtAwake* built = nullptr;
+  Object* tmpl = nullptr;
+  h.app().RegisterScene("S", [&](Scene& s) {
+    tmpl = &s.CreateTemplate("dialog", [](Object& o) {
+      auto& w = o.AddComponent<WiredAtAwake>();
+      w.label = o.scene().Create("textDialog", &o);
+      w.setting = 7;
+    });
+    // Copies made by the builder, and the builder's own components, wake after it returns.
+    built = s.Instantiate(*tmpl, {0, 0, 0}, {}).GetComponent<WiredAtAwake>();
+    built->setting = 3;
+  });
+  h.app().Boot("S");
+  EXPECT_TRUE(built->labelAtAwake);
+  EXPECT_EQ(built->settingAtAwake, 3);
+  auto* later = h.app().ActiveScene().Instantiate(*tmpl, {0, 0, 0}, {}).GetComponent<WiredAtAwake>();
+  EXPECT_TRUE(later->labelAtAwake);
+  EXPECT_EQ(later->settingAtAwake, 7);
+}
+
+}  // namespace
+}  // namespace pk
