@@ -1,12 +1,10 @@
 #include "match/game_scene_director.hpp"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "core/board_code.hpp"
-#include "core/face.hpp"
 #include "core/match_rules.hpp"
 #include "core/random.hpp"
 #include "match/cpu/cpu_decision.hpp"
