@@ -98,9 +98,13 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
     }
   } else {
     const float radius = value == 1 ? 0.27f : 0.17f;
-    for (const auto& pip : PipLayout(value))
-      for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) {
+    for (const auto& pip : PipLayout(value)) {
+      // Only the pixels around the pip.
+      auto toPixel = [](float f) { return static_cast<int>((f + 1) * 0.5f * N); };
+      const int i0 = std::max(0, toPixel(pip[0] - radius) - 2), i1 = std::min(N - 1, toPixel(pip[0] + radius) + 2);
+      const int j0 = std::max(0, toPixel(pip[1] - radius) - 2), j1 = std::min(N - 1, toPixel(pip[1] + radius) + 2);
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
           const float u = -1 + (static_cast<float>(i) + 0.5f) * px - pip[0];
           const float v = -1 + (static_cast<float>(j) + 0.5f) * px - pip[1];
           const float d = std::sqrt(u * u + v * v) - radius;
@@ -112,6 +116,7 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
             shade[static_cast<std::size_t>(j * N + i)] = 0.86f + 0.14f * (t * 0.5f + 0.5f);
           }
         }
+    }
   }
 
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(N * N * 4));

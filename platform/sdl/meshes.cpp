@@ -8,12 +8,12 @@ namespace pk {
 
 const std::array<CubeFace, 6>& DieFaces() {
   static const std::array<CubeFace, 6> faces{{
-      {1, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-      {2, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {3, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {4, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-      {5, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
-      {6, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {1, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+      {2, {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+      {3, {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+      {4, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {5, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {6, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
   }};
   return faces;
 }
@@ -91,7 +91,7 @@ MeshData BuildRoundedDie(float edgeRadius) {
 
 MeshData BuildPlane() {
   MeshData m;
-  const CubeFace top{0, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+  const CubeFace top{0, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
   AddFaceGrid(m, top, {-1.0f, 1.0f}, [](const float* p, float* pos, float* nrm) {
     pos[0] = p[0] * 0.5f;
     pos[1] = 0;

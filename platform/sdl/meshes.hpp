@@ -16,11 +16,12 @@ struct MeshVertex {
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
-  std::vector<std::uint32_t> indices;  // triangles, counter-clockwise seen from outside
+  std::vector<std::uint32_t> indices;  // triangles, clockwise seen from outside on screen
 };
 
 // A face of the unit cube in its own axes: outward normal, and the texture's right and up
-// directions (right x up = normal, so a face seen from outside is never mirrored).
+// directions. The cameras' view mirrors z (a left-handed picture), so right x up = -normal:
+// that way a face seen from outside reads unmirrored on the screen.
 struct CubeFace {
   int value;
   std::array<float, 3> normal, right, up;

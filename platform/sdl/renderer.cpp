@@ -270,11 +270,12 @@ struct Renderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    BeginMeshes(ortho);
+    // The canvas is left-handed like the scene: +z points into the screen.
+    BeginMeshes(ortho * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)));
     glUniform1i(mesh.Uniform("uOrtho"), 1);
-    glUniform3f(mesh.Uniform("uEye"), 0, 0, 1);
+    glUniform3f(mesh.Uniform("uEye"), 0, 0, -1);
     // A fixed studio light for interface meshes: from the upper left, in front of the screen.
-    SetLight({0.45f, -0.6f, -0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
+    SetLight({0.45f, -0.6f, 0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
     glUniform1i(mesh.Uniform("uShadowCount"), 0);
     DrawMesh(ToGlm(w.toScreen), w.mesh, w.material, w.colour);
     BeginWidgets();

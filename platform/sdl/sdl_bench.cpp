@@ -1,1 +1,142 @@
-int main(){}
+// sdl-bench: what one frame of the real renderer costs at 540 x 960 on SDL's offscreen driver:
+// a full board (25 tiles, ten dice in the four materials), a canvas of texts, buttons and
+// marks, the banner. CPU time is the game thread's; real time includes Mesa finishing the
+// frame; the "process" run counts llvmpipe's own threads as well.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/face.hpp"
+#include "platform/app.hpp"
+#include "platform/render.hpp"
+#include "platform/scene.hpp"
+#include "platform/sdl/sdl_backend.hpp"
+#include "platform/widgets.hpp"
+
+namespace pk {
+namespace {
+
+void Widget(Scene& s, Object& parent, Vec2 anchor, Vec2 pos, Vec2 size, Sprite sprite, Colour c,
+            const std::string& text, float fontSize) {
+  Object& o = s.CreateWidget("w", parent);
+  auto& r = *o.GetComponent<RectTransform>();
+  r.anchorMin = r.anchorMax = anchor;
+  r.anchoredPosition = pos;
+  r.sizeDelta = size;
+  if (c.a > 0) {
+    auto& img = o.AddComponent<Image>();
+    img.sprite = sprite;
+    img.colour = c;
+  }
+  if (!text.empty()) {
+    Object& t = s.CreateWidget("Text", o);
+    t.GetComponent<RectTransform>()->Fill();
+    auto& tx = t.AddComponent<Text>();
+    tx.text = text;
+    tx.fontSize = fontSize;
+  }
+}
+
+void BuildMatchLike(Scene& s) {
+  Object& cam = s.Create("Main Camera");
+  cam.transform.localPosition = {0, 10, 0};
+  cam.transform.localEuler = {90, 0, 0};
+  cam.AddComponent<Camera>();
+  Object& light = s.Create("Directional Light");
+  light.transform.localEuler = {60, -25, 0};
+  light.AddComponent<Light>();
+  Object& bg = s.Create("BGCol");
+  bg.transform.localPosition = {0, -1, 0};
+  bg.transform.localScale = {40, 0.1f, 40};
+  auto& bgr = bg.AddComponent<MeshRenderer>();
+  bgr.mesh = MeshKind::Plane;
+  bgr.material = Material::Background;
+  bgr.colour = {0.106f, 0.133f, 0.2f, 1};
+  for (int x = 0; x < 5; ++x)
+    for (int y = 0; y < 5; ++y) {
+      Object& t = s.Create("Tile");
+      t.transform.localPosition = {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)};
+      t.transform.localScale = {0.92f, 1.12f, 0.92f};
+      auto& mr = t.AddComponent<MeshRenderer>();
+      mr.material = Material::Tile;
+      mr.colour = x == 1 && y > 0 && y < 4 ? Colour{0, 1, 1, 1} : Colour{0, 0, 0, 1};
+    }
+  constexpr Material mats[4] = {Material::DotDiceWhite, Material::DotDiceBlack, Material::NumberDiceWhite,
+                                Material::NumberDiceBlack};
+  for (int x = 0; x < 5; ++x)
+    for (int side = 0; side < 2; ++side) {
+      Object& d = s.Create("Dice");
+      d.transform.localPosition = {static_cast<float>(x - 2), 0.95f, side == 0 ? -2.0f : 2.0f};
+      d.transform.localEuler = FaceOrientation(1 + (x + side) % 6);
+      d.transform.localScale = {0.78f, 0.78f, 0.78f};
+      auto& mr = d.AddComponent<MeshRenderer>();
+      mr.mesh = MeshKind::Die;
+      mr.material = mats[(x % 2) * 2 + side];
+    }
+  Object& canvas = s.Create("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  Object& vignette = s.CreateWidget("Vignette", canvas);
+  vignette.GetComponent<RectTransform>()->Fill();
+  vignette.AddComponent<Image>().sprite = Sprite::Vignette;
+  const Colour teal{0.165f, 0.616f, 0.561f, 1}, none{0, 0, 0, 0};
+  Widget(s, canvas, {0.5f, 1}, {0, -120}, {1000, 120}, Sprite::Rect, none, "TURN:01", 96);
+  Widget(s, canvas, {0.5f, 1}, {0, -230}, {1000, 80}, Sprite::Rect, none, "サイコロを選んでください", 54);
+  Widget(s, canvas, {0, 1}, {110, -110}, {160, 120}, Sprite::RoundedRect, teal, "TITLE", 40);
+  Widget(s, canvas, {0.5f, 0.5f}, {0, 0}, {900, 220}, Sprite::Rect, none, "YOU WIN", 140);
+  const char* labels[3] = {"RETRY", "NEXT LEVEL", "SHIFT TURN"};
+  for (int i = 0; i < 3; ++i)
+    Widget(s, canvas, {0.5f, 0.5f}, {static_cast<float>(i - 1) * 340, -200}, {320, 120}, Sprite::RoundedRect, teal,
+           labels[i], 44);
+  constexpr Sprite marks[] = {Sprite::ArrowLeft, Sprite::Padlock, Sprite::Star, Sprite::Tick, Sprite::ArrowRight};
+  for (int i = 0; i < 5; ++i)
+    Widget(s, canvas, {0.5f, 0}, {static_cast<float>(i - 2) * 150, 320}, {90, 90}, marks[i], {1, 1, 1, 1}, "", 0);
+  Object& die = s.CreateWidget("animationDiceWhite", canvas);
+  die.GetComponent<RectTransform>()->sizeDelta = {1, 1};
+  die.transform.localScale = {120, 120, 120};
+  die.transform.localEuler = {20, 35, 0};
+  auto& dm = die.AddComponent<MeshRenderer>();
+  dm.mesh = MeshKind::Die;
+  dm.material = Material::DotDiceWhite;
+}
+
+struct Rig {
+  std::unique_ptr<SdlBackend> backend;
+  std::unique_ptr<App> app;
+  Rig() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SdlOptions o;
+    o.pace = false;
+    o.audio = false;
+    o.fitToDisplay = false;
+    o.saveFolder = std::filesystem::temp_directory_path() / "pipkings-sdl-bench";
+    backend = std::make_unique<SdlBackend>(o);
+    app = std::make_unique<App>(*backend);
+    app->RegisterScene("Bench", BuildMatchLike);
+    app->Boot("Bench");
+    backend->ShowBanner(BannerPosition::Bottom);
+    for (int i = 0; i < 5; ++i) app->RunFrame(1.0f / 60.0f);  // text textures made
+  }
+};
+
+void BM_FullBoardFrame(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    rig.app->RunFrame(1.0f / 60.0f);
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullBoardFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+}  // namespace pk
+
+BENCHMARK_MAIN();

@@ -83,7 +83,6 @@ float Shadow() {
 
 void main() {
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
   vec3 c;
   if (uMode == 1) {
     // Slate tile, darker towards its rim so the rows read as separate tiles; the surface

@@ -51,18 +51,18 @@ std::vector<float> Buffer(float seconds, int rate) {
 
 float Time(std::size_t i, int rate) { return static_cast<float>(i) / static_cast<float>(rate); }
 
-// Scales to SYNTH_PEAK and ramps both ends so no clip starts or stops with a pop.
+// Ramps both ends so no clip starts or stops with a pop, then scales it to SYNTH_PEAK.
 void Finish(std::vector<float>& s, int rate) {
-  float peak = 0;
-  for (float v : s) peak = std::max(peak, std::abs(v));
-  if (peak > 0)
-    for (float& v : s) v *= SYNTH_PEAK / peak;
-  const std::size_t in = std::min(s.size(), static_cast<std::size_t>(rate / 1000));  // 1 ms
+  const std::size_t in = std::min(s.size(), static_cast<std::size_t>(rate / 4000));  // 0.25 ms
   const std::size_t out = std::min(s.size(), static_cast<std::size_t>(rate / 100));  // 10 ms
   for (std::size_t i = 0; i < in; ++i)
     s[i] *= static_cast<float>(i) / static_cast<float>(in);
   for (std::size_t i = 0; i < out; ++i)
     s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+  float peak = 0;
+  for (float v : s) peak = std::max(peak, std::abs(v));
+  if (peak > 0)
+    for (float& v : s) v *= SYNTH_PEAK / peak;
 }
 
 // Picking a die up or down: a dry wooden tick.

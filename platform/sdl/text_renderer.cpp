@@ -212,14 +212,11 @@ FontFace TextRenderer::Resolve(FontFace requested, const std::string& text) {
   return face;
 }
 
-TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) {
-  TextImage img;
-  const FontFace face = Resolve(style.face, text);
-  TTF_Font* font = Font(face, style.bold, std::clamp(style.pixelSize, 1, 1024));
-  if (!font || text.empty()) return img;
-
+std::vector<std::u32string> TextRenderer::Layout(const std::string& text, const TextStyle& style) {
   std::vector<std::u32string> lines;
-  std::u32string all = DecodeUtf8(text);
+  TTF_Font* font = Font(Resolve(style.face, text), style.bold, std::clamp(style.pixelSize, 1, 1024));
+  if (!font || text.empty()) return lines;
+  const std::u32string all = DecodeUtf8(text);
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = all.find(U'\n', start);
@@ -228,6 +225,14 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
     if (nl == std::u32string::npos) break;
     start = nl + 1;
   }
+  return lines;
+}
+
+TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) {
+  TextImage img;
+  TTF_Font* font = Font(Resolve(style.face, text), style.bold, std::clamp(style.pixelSize, 1, 1024));
+  if (!font || text.empty()) return img;
+  const std::vector<std::u32string> lines = Layout(text, style);
 
   const int lineHeight = TTF_FontHeight(font);
   const int advance = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));

@@ -49,6 +49,8 @@ class TextRenderer {
   // Whether the face's font has a glyph for every character of the text.
   bool Covers(FontFace face, const std::string& text);
 
+  // The lines the text breaks into with this style.
+  std::vector<std::u32string> Layout(const std::string& text, const TextStyle& style);
   TextImage Render(const std::string& text, const TextStyle& style);
 
  private:

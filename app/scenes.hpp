@@ -1,0 +1,14 @@
+#pragma once
+// The scenes the game knows by name, and the one it opens on.
+
+#include <string>
+
+namespace pk {
+
+class App;
+
+void RegisterScenes(App& app);
+// "TitleScene" once it is registered; until then the showcase.
+std::string FirstScene(const App& app);
+
+}  // namespace pk

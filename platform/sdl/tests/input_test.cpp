@@ -1,0 +1,124 @@
+#include <SDL2/SDL.h>
+
+#include "platform/sdl/tests/render_fixture.hpp"
+
+namespace pk::test {
+namespace {
+
+class InputTest : public RenderTest {
+ protected:
+  void Push(SDL_Event e) {
+    if (e.type == SDL_WINDOWEVENT) e.window.windowID = SDL_GetWindowID(backend_->window());
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  static SDL_Event Mouse(Uint8 button, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.which = which;
+    return e;
+  }
+  static SDL_Event Key(SDL_Keycode sym, SDL_Scancode code, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    return e;
+  }
+  static SDL_Event Window(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  }
+};
+
+TEST_F(InputTest, ClicksAndTouchesArriveInPixelsFromTheLowerLeft) {
+  backend_->PollInput();  // drop the window's own start-up events
+  Push(Mouse(SDL_BUTTON_LEFT, 10, 20));
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.x = 0.25f;
+  finger.tfinger.y = 0.75f;
+  Push(finger);
+  const InputEvents in = backend_->PollInput();
+  ASSERT_EQ(in.pointerDowns.size(), 2u);
+  EXPECT_FLOAT_EQ(in.pointerDowns[0].x, 10.5f);
+  EXPECT_FLOAT_EQ(in.pointerDowns[0].y, 960 - 20.5f);
+  EXPECT_FLOAT_EQ(in.pointerDowns[1].x, 540 * 0.25f);
+  EXPECT_FLOAT_EQ(in.pointerDowns[1].y, 960 * 0.25f);
+}
+
+TEST_F(InputTest, OtherButtonsAndTouchMadeMouseClicksAreNotTouches) {
+  backend_->PollInput();
+  Push(Mouse(SDL_BUTTON_RIGHT, 10, 20));
+  Push(Mouse(SDL_BUTTON_MIDDLE, 10, 20));
+  Push(Mouse(SDL_BUTTON_LEFT, 10, 20, SDL_TOUCH_MOUSEID));  // the finger already counted
+  EXPECT_TRUE(backend_->PollInput().pointerDowns.empty());
+}
+
+TEST_F(InputTest, EscapeAndTheBackKeyAreTheBackKey) {
+  backend_->PollInput();
+  struct Case {
+    SDL_Event event;
+    bool back;
+  };
+  const Case cases[] = {
+      {Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), true},
+      {Key(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK), true},
+      {Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1), false},  // held down: once is enough
+      {Key(SDLK_SPACE, SDL_SCANCODE_SPACE), false},
+  };
+  for (const Case& c : cases) {
+    Push(c.event);
+    EXPECT_EQ(backend_->PollInput().backKey, c.back) << c.event.key.keysym.sym;
+  }
+}
+
+TEST_F(InputTest, ClosingTheWindowQuitsAndFocusPausesAndResumes) {
+  backend_->PollInput();
+  Push(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  InputEvents in = backend_->PollInput();
+  EXPECT_TRUE(in.paused);
+  EXPECT_FALSE(in.resumed);
+  Push(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  in = backend_->PollInput();
+  EXPECT_TRUE(in.resumed);
+  EXPECT_FALSE(in.paused);
+  Push(Window(SDL_WINDOWEVENT_CLOSE));
+  EXPECT_TRUE(backend_->PollInput().quitRequested);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_TRUE(backend_->PollInput().quitRequested);
+}
+
+TEST_F(InputTest, TheScreenIsTheWindowInPixels) {
+  EXPECT_EQ(backend_->ScreenSize(), (Vec2{540, 960}));
+  EXPECT_EQ(backend_->SafeArea(), (Rect{0, 0, 540, 960}));
+  EXPECT_EQ(app_->ScreenSize(), backend_->ScreenSize());
+}
+
+TEST_F(InputTest, LanguageIsATwoLetterLowercaseCode) {
+  const std::string lang = backend_->SystemLanguage();
+  ASSERT_GE(lang.size(), 2u);
+  for (char c : lang) EXPECT_TRUE(c >= 'a' && c <= 'z') << lang;
+}
+
+TEST(SdlStart, NoVideoDeviceIsAnErrorThatSaysWhatIsMissing) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  try {
+    SdlBackend backend(TestOptions());
+    ADD_FAILURE() << "a window opened without a video driver";
+  } catch (const SdlStartError& e) {
+    EXPECT_NE(std::string(e.what()).find("display"), std::string::npos) << e.what();
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+}  // namespace
+}  // namespace pk::test

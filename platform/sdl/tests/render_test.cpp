@@ -1,0 +1,361 @@
+#include <array>
+#include <queue>
+
+#include "core/face.hpp"
+#include "platform/render.hpp"
+#include "platform/scene.hpp"
+#include "platform/sdl/die_faces.hpp"
+#include "platform/sdl/tests/render_fixture.hpp"
+#include "platform/sdl/text_renderer.hpp"
+#include "platform/widgets.hpp"
+
+namespace pk::test {
+namespace {
+
+constexpr Colour NAVY{0.106f, 0.133f, 0.2f, 1};
+constexpr float TILE_TOP = 0.56f;  // tiles as tall as the match builds them
+
+bool IsCyan(Rgb c) { return c.g > c.r + 90 && c.b > c.r + 90; }
+bool IsMagenta(Rgb c) { return c.r > c.g + 90 && c.b > c.g + 90; }
+bool IsNeutral(Rgb c) { return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 45 && c.Sum() > 60; }
+
+void AddCamera(Scene& s, Vec3 at, float roll) {
+  Object& cam = s.Create("Main Camera");
+  cam.transform.localPosition = at;
+  cam.transform.localEuler = {90, 0, roll};
+  auto& c = cam.AddComponent<Camera>();
+  c.fieldOfView = 60;
+  c.background = NAVY;
+  Object& light = s.Create("Directional Light");
+  light.transform.localEuler = {60, -25, 0};
+  light.AddComponent<Light>();
+}
+
+// The board as the match builds it, with (0, 0) cyan and (3, 1) magenta.
+std::function<void(Scene&)> Board(float roll) {
+  return [roll](Scene& s) {
+    AddCamera(s, {0, 10, 0}, roll);
+    for (int x = 0; x < 5; ++x)
+      for (int y = 0; y < 5; ++y) {
+        Object& t = s.Create("Tile");
+        t.transform.localPosition = {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)};
+        t.transform.localScale = {0.92f, 2 * TILE_TOP, 0.92f};
+        auto& mr = t.AddComponent<MeshRenderer>();
+        mr.material = Material::Tile;
+        mr.colour = x == 0 && y == 0 ? Colour{0, 1, 1, 1} : x == 3 && y == 1 ? Colour{1, 0, 1, 1} : Colour{0, 0, 0, 1};
+      }
+  };
+}
+
+Vec2 TileOnScreen(const App& app, int x, int y) {
+  auto p = app.WorldToScreen({static_cast<float>(x - 2), TILE_TOP, static_cast<float>(y - 2)});
+  EXPECT_TRUE(p.has_value());
+  return p.value_or(Vec2{});
+}
+
+TEST_F(RenderTest, HighlightedTilesShowTheirRangeColourWhereTheyProject) {
+  const Picture pic = Run(Board(0));
+  const Rgb cyan = pic.At(TileOnScreen(*app_, 0, 0));
+  const Rgb magenta = pic.At(TileOnScreen(*app_, 3, 1));
+  const Rgb plain = pic.At(TileOnScreen(*app_, 4, 4));
+  EXPECT_TRUE(IsCyan(cyan)) << cyan.r << "," << cyan.g << "," << cyan.b << " " << pic.Save("tile_cyan");
+  EXPECT_TRUE(IsMagenta(magenta)) << magenta.r << "," << magenta.g << "," << magenta.b;
+  EXPECT_TRUE(IsNeutral(plain)) << plain.r << "," << plain.g << "," << plain.b;
+  // White's home row is at the bottom, and column 0 on the left.
+  const Vec2 p = TileOnScreen(*app_, 0, 0);
+  EXPECT_LT(p.x, pic.Mid().x);
+  EXPECT_LT(p.y, pic.Mid().y);
+}
+
+TEST_F(RenderTest, CameraRolledHalfATurnShowsTheBoardTurned) {
+  const Picture upright = Run(Board(0));
+  const Vec2 before = TileOnScreen(*app_, 0, 0);
+  app_ = std::make_unique<App>(*backend_);
+  const Picture turned = Run(Board(180));
+  const Vec2 after = TileOnScreen(*app_, 0, 0);
+
+  EXPECT_NEAR(after.x, turned.Size().x - before.x, 2.0f);
+  EXPECT_NEAR(after.y, turned.Size().y - before.y, 2.0f);
+  EXPECT_TRUE(IsCyan(turned.At(after))) << turned.Save("tile_turned");
+  EXPECT_FALSE(IsCyan(turned.At(before)));
+
+  // The whole picture is the upright one turned by half a turn.
+  int same = 0, total = 0;
+  for (int y = 8; y < upright.height; y += 16)
+    for (int x = 8; x < upright.width; x += 16) {
+      ++total;
+      if (Distance(upright.Pixel(x, y), turned.Pixel(upright.width - 1 - x, upright.height - 1 - y)) <= 12) ++same;
+    }
+  EXPECT_GT(same, total * 97 / 100) << upright.Save("board_upright") << " " << turned.Save("board_turned");
+}
+
+// A die alone under a close camera, lying with `value` up.
+std::function<void(Scene&)> OneDie(Material material, int value) {
+  return [material, value](Scene& s) {
+    AddCamera(s, {0, 5, 0}, 0);
+    Object& d = s.Create("Dice");
+    d.transform.localPosition = {0, 0.95f, 0};
+    d.transform.localEuler = FaceOrientation(value);
+    auto& mr = d.AddComponent<MeshRenderer>();
+    mr.mesh = MeshKind::Die;
+    mr.material = material;
+  };
+}
+
+constexpr float DIE_TOP = 1.45f;
+
+// Counts the separate marks (pips) on the die's top face: pixels far from the face colour,
+// grouped by 4-neighbourhood, ignoring specks.
+int CountMarks(const App& app, const Picture& pic) {
+  const Vec2 a = *app.WorldToScreen({-0.4f, DIE_TOP, -0.4f});
+  const Vec2 b = *app.WorldToScreen({0.4f, DIE_TOP, 0.4f});
+  const int x0 = static_cast<int>(std::min(a.x, b.x)), x1 = static_cast<int>(std::max(a.x, b.x));
+  const int y0 = pic.height - 1 - static_cast<int>(std::max(a.y, b.y));
+  const int y1 = pic.height - 1 - static_cast<int>(std::min(a.y, b.y));
+  const Rgb body = pic.At(*app.WorldToScreen({0.38f, DIE_TOP, 0.0f}));
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::vector<int> ink(static_cast<std::size_t>(w * h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ink[static_cast<std::size_t>(y * w + x)] = Distance(pic.Pixel(x0 + x, y0 + y), body) > 150 ? 1 : 0;
+  int marks = 0;
+  for (int start = 0; start < w * h; ++start) {
+    if (ink[static_cast<std::size_t>(start)] != 1) continue;
+    int size = 0;
+    std::queue<int> q;
+    q.push(start);
+    ink[static_cast<std::size_t>(start)] = 2;
+    while (!q.empty()) {
+      const int i = q.front();
+      q.pop();
+      ++size;
+      const int x = i % w, y = i / w;
+      const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
+        auto& v = ink[static_cast<std::size_t>(n[1] * w + n[0])];
+        if (v == 1) {
+          v = 2;
+          q.push(n[1] * w + n[0]);
+        }
+      }
+    }
+    if (size >= 30) ++marks;
+  }
+  return marks;
+}
+
+class DieFaceTest : public RenderTest, public ::testing::WithParamInterface<std::tuple<Material, int>> {};
+
+TEST_P(DieFaceTest, TheFaceReadAsUpIsTheOneOnTop) {
+  const auto [material, value] = GetParam();
+  ASSERT_EQ(FaceValue(FaceOrientation(value)), value);
+  const Picture pic = Run(OneDie(material, value));
+  EXPECT_EQ(CountMarks(*app_, pic), value)
+      << pic.Save("die_" + std::to_string(static_cast<int>(material)) + "_" + std::to_string(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, DieFaceTest,
+                         ::testing::Combine(::testing::Values(Material::DotDiceWhite, Material::DotDiceBlack),
+                                            ::testing::Range(1, 7)),
+                         [](const auto& tp) {
+                           return std::string(std::get<0>(tp.param) == Material::DotDiceWhite ? "White" : "Black") +
+                                  std::to_string(std::get<1>(tp.param));
+                         });
+
+bool IsCrimson(Rgb c) { return c.r > c.g + 80 && c.r > c.b + 60; }
+
+TEST_F(RenderTest, NumeralDiceMarkOnlyTheKingInCrimson) {
+  for (Material m : {Material::NumberDiceWhite, Material::NumberDiceBlack})
+    for (int value = 1; value <= 6; ++value) {
+      app_ = std::make_unique<App>(*backend_);
+      const Picture pic = Run(OneDie(m, value));
+      int crimson = 0;
+      for (int y = -30; y <= 30; y += 2)
+        for (int x = -30; x <= 30; x += 2) {
+          const Vec2 c = *app_->WorldToScreen({0, DIE_TOP, 0});
+          if (IsCrimson(pic.At({c.x + static_cast<float>(x), c.y + static_cast<float>(y)}))) ++crimson;
+        }
+      EXPECT_EQ(crimson > 10, value == 1) << "value " << value << " " << pic.Save("numeral_" + std::to_string(value));
+    }
+}
+
+TEST_F(RenderTest, NumeralsReadUnmirroredThroughTheCamera) {
+  // With no turn the 5 is on top and upright: the picture of the top face matches the painted
+  // face, not its mirror image.
+  const Picture pic = Run(OneDie(Material::NumberDiceWhite, 5));
+  const auto face = PaintDieFace(Material::NumberDiceWhite, 5, &backend_->text());
+  auto inkOnFace = [&](float u, float v) {  // u, v in -1..1 across the face; bottom row first
+    const int i = std::clamp(static_cast<int>((u + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
+    const int j = std::clamp(static_cast<int>((v + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
+    return face[static_cast<std::size_t>((j * DIE_FACE_SIZE + i) * 4)] < 128;
+  };
+  int upright = 0, mirrored = 0;
+  for (int j = 0; j < 40; ++j)
+    for (int i = 0; i < 40; ++i) {
+      const float u = -0.8f + 1.6f * static_cast<float>(i) / 39, v = -0.8f + 1.6f * static_cast<float>(j) / 39;
+      // Face 5's right is the scene's +x and its up the scene's +z.
+      const bool seen = pic.At(*app_->WorldToScreen({u * 0.5f, DIE_TOP, v * 0.5f})).Sum() < 300;
+      upright += seen == inkOnFace(u, v);
+      mirrored += seen == inkOnFace(-u, v);
+    }
+  EXPECT_GT(upright, 1500) << pic.Save("numeral_upright");
+  EXPECT_GT(upright, mirrored + 100);
+}
+
+// One text widget in the middle of the canvas.
+std::function<void(Scene&)> OneText(std::string text, float size) {
+  return [text, size](Scene& s) {
+    AddCamera(s, {0, 10, 0}, 0);
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>().Fill();
+    Object& t = s.CreateWidget("text", canvas);
+    t.GetComponent<RectTransform>()->sizeDelta = {1000, 300};
+    auto& tx = t.AddComponent<Text>();
+    tx.text = text;
+    tx.fontSize = size;
+  };
+}
+
+// Pixels of the middle band that differ from the empty frame.
+int InkPixels(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (int y = a.height / 2 - 80; y < a.height / 2 + 80; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (Distance(a.Pixel(x, y), b.Pixel(x, y)) > 60) ++n;
+  return n;
+}
+
+TEST_F(RenderTest, JapaneseTextDrawsRealGlyphs) {
+  const std::string text = "ゲームセット";
+  EXPECT_TRUE(backend_->text().Covers(FontFace::Japanese, text));
+  EXPECT_EQ(backend_->text().Resolve(FontFace::Auto, text), FontFace::Japanese);
+
+  const Picture empty = Run(OneText("", 100));
+  app_ = std::make_unique<App>(*backend_);
+  const Picture ja = Run(OneText(text, 100));
+  EXPECT_GT(InkPixels(ja, empty), 1500) << ja.Save("text_japanese");
+
+  // Missing glyphs would all draw the same box: two different kana must differ.
+  app_ = std::make_unique<App>(*backend_);
+  const Picture a = Run(OneText("あ", 200));
+  app_ = std::make_unique<App>(*backend_);
+  const Picture i = Run(OneText("い", 200));
+  EXPECT_GT(InkPixels(a, i), 400) << a.Save("text_a") << " " << i.Save("text_i");
+}
+
+TEST_F(RenderTest, FadeCoversTheWholeScreen) {
+  Run([](Scene& s) {
+    Board(0)(s);
+    OneText("RETRY", 80)(s);
+  });
+  FrameView view = CurrentView();
+  view.fade = {0, 0, 0, 1};
+  const Picture covered = DrawView(view);
+  int uncovered = 0;
+  for (int y = 0; y < covered.height; y += 3)
+    for (int x = 0; x < covered.width; x += 3)
+      if (covered.Pixel(x, y).Sum() > 3) ++uncovered;
+  EXPECT_EQ(uncovered, 0) << covered.Save("fade_black");
+
+  view.fade = {1, 1, 1, 0.5f};
+  const Picture half = DrawView(view);
+  view.fade = {0, 0, 0, 0};
+  const Picture clear = DrawView(view);
+  for (Vec2 p : {Vec2{10, 10}, Vec2{270, 480}, TileOnScreen(*app_, 0, 0)}) {
+    const Rgb c = clear.At(p), h = half.At(p);
+    EXPECT_NEAR(h.g, (c.g + 255) / 2, 3);
+  }
+}
+
+TEST_F(RenderTest, BannerStripShowsAlongTheBottomUntilDestroyed) {
+  const Picture before = Run(Board(0));
+  backend_->ShowBanner(BannerPosition::Bottom);
+  EXPECT_TRUE(backend_->BannerShown());
+  const Picture shown = Frames();
+  backend_->DestroyBanner();
+  const Picture gone = Frames();
+  // The strip's teal top edge, across the whole width; nothing changes above it.
+  const int strip = static_cast<int>(BannerHeight(backend_->ScreenSize()));
+  const int edge = shown.height - strip, above = shown.height - strip - 20;
+  for (int x : {2, shown.width / 2, shown.width - 3}) {
+    const Rgb c = shown.Pixel(x, edge);
+    EXPECT_TRUE(c.g > c.r + 60 && c.b > c.r + 50) << c.r << "," << c.g << "," << c.b << " " << shown.Save("banner");
+    EXPECT_LE(Distance(shown.Pixel(x, above), before.Pixel(x, above)), 2);
+    EXPECT_LE(Distance(gone.Pixel(x, edge), before.Pixel(x, edge)), 2);
+  }
+}
+
+// Every sprite: inked where its shape is, clear where it is not.
+struct SpriteCase {
+  Sprite sprite;
+  bool centre;  // the middle is inked
+  bool corner;  // the top-right corner of its rectangle is inked
+};
+
+std::string SpriteName(Sprite s) {
+  constexpr const char* names[] = {"Rect", "RoundedRect", "Circle", "Ring", "ArrowLeft",
+                                   "ArrowRight", "Padlock", "Star", "Tick", "Vignette"};
+  return names[static_cast<int>(s)];
+}
+
+class SpriteTest : public RenderTest, public ::testing::WithParamInterface<SpriteCase> {};
+
+TEST_P(SpriteTest, DrawsItsShape) {
+  const SpriteCase c = GetParam();
+  const Picture pic = Run([c](Scene& s) {
+    AddCamera(s, {0, 10, 0}, 0);
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>().Fill();
+    Object& w = s.CreateWidget("image", canvas);
+    w.GetComponent<RectTransform>()->sizeDelta = {600, 600};  // 300 pixels on a 540 window
+    auto& img = w.AddComponent<Image>();
+    img.sprite = c.sprite;
+    img.colour = {1, 1, 1, 1};
+  });
+  const Vec2 mid = pic.Mid();
+  const bool centre = pic.At(mid).Sum() > 500;
+  const bool corner = pic.At({mid.x + 146, mid.y + 146}).Sum() > 500;
+  const bool outside = pic.At({mid.x + 170, mid.y + 170}).Sum() > 300;
+  const std::string name = "sprite_" + std::to_string(static_cast<int>(c.sprite));
+  EXPECT_EQ(centre, c.centre) << pic.Save(name);
+  EXPECT_EQ(corner, c.corner) << pic.Save(name);
+  EXPECT_FALSE(outside) << pic.Save(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSprites, SpriteTest,
+                         ::testing::Values(SpriteCase{Sprite::Rect, true, true}, SpriteCase{Sprite::RoundedRect, true, false},
+                                           SpriteCase{Sprite::Circle, true, false}, SpriteCase{Sprite::Ring, false, false},
+                                           SpriteCase{Sprite::ArrowLeft, true, false}, SpriteCase{Sprite::ArrowRight, true, false},
+                                           SpriteCase{Sprite::Padlock, true, false}, SpriteCase{Sprite::Star, true, false},
+                                           SpriteCase{Sprite::Tick, false, false}, SpriteCase{Sprite::Vignette, false, true}),
+                         [](const auto& tp) { return SpriteName(tp.param.sprite); });
+
+TEST_F(RenderTest, DieUnderACanvasDrawsAsASolidCube) {
+  const Picture pic = Run([](Scene& s) {
+    AddCamera(s, {0, 10, 0}, 0);
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>().Fill();
+    Object& d = s.CreateWidget("animationDiceWhite", canvas);
+    d.GetComponent<RectTransform>()->sizeDelta = {1, 1};
+    d.transform.localScale = {400, 400, 400};
+    d.transform.localEuler = {20, 35, 0};
+    auto& mr = d.AddComponent<MeshRenderer>();
+    mr.mesh = MeshKind::Die;
+    mr.material = Material::DotDiceWhite;
+  });
+  // Ivory body in the middle of the screen, three faces in three different shades.
+  const Vec2 mid = pic.Mid();
+  int bright = 0;
+  for (int y = -90; y <= 90; y += 6)
+    for (int x = -90; x <= 90; x += 6)
+      if (pic.At({mid.x + static_cast<float>(x), mid.y + static_cast<float>(y)}).Sum() > 400) ++bright;
+  EXPECT_GT(bright, 400) << pic.Save("canvas_die");
+  EXPECT_LT(pic.At({mid.x + 230, mid.y + 230}).Sum(), 200);  // nothing beyond the die
+}
+
+}  // namespace
+}  // namespace pk::test
