@@ -333,8 +333,10 @@ void TitleSceneDirector::ButtonTween(ObjectRef button) {
 void TitleSceneDirector::CpuLvEffect() {
   const int selected = vsCpuLv - LevelPageOffset();
   for (int i = 0; i < LEVEL_BUTTONS; ++i)
-    if (Object* b = cpuLevel[i].get())
+    if (Object* b = cpuLevel[i].get()) {
       b->transform.localScale = i == selected ? Vec3{1.2f, 1.2f, 1} : Vec3{1, 1, 1};
+      if (auto* image = b->GetComponent<Image>()) image->colour = i == selected ? kit::TEAL : kit::SLATE;
+    }
 }
 
 void TitleSceneDirector::ApplyLevelArrowRule() {

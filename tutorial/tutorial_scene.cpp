@@ -18,9 +18,11 @@ constexpr float DIE_SIZE = 0.78f;
 constexpr float TILE_WIDTH = 0.92f;
 constexpr float TILE_HEIGHT = 2 * (0.95f - DIE_SIZE / 2);
 
-// The camera sits a little towards black's side, so the board shows below the page texts.
-constexpr float CAMERA_HEIGHT = 11.5f;
-constexpr float CAMERA_Z = 1.3f;
+// A high camera with a narrow view keeps the lifted demo dice close to their tiles on the
+// screen; it sits a little towards black's side, so the board shows below the page texts.
+constexpr float CAMERA_HEIGHT = 23;
+constexpr float CAMERA_Z = 0.7f;
+constexpr float CAMERA_FOV = 30;
 
 // The pieces pop in to the scale the tutorial gives them; the model under each keeps them the
 // match's size on the board.
@@ -46,7 +48,7 @@ void BuildTutorialScene(Scene& s) {
   cam.transform.localPosition = {0, CAMERA_HEIGHT, CAMERA_Z};
   cam.transform.localEuler = {90, 0, 0};
   auto& camera = cam.AddComponent<Camera>();
-  camera.fieldOfView = 60;
+  camera.fieldOfView = CAMERA_FOV;
   camera.background = kit::NAVY;
 
   Object& light = s.Create("Directional Light");
@@ -88,18 +90,19 @@ void BuildTutorialScene(Scene& s) {
   panelImage.colour = {0, 0, 0, 0};
   panel.AddComponent<Button>();
 
-  Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1}, {150, -80}, {250, 105}, 48, kit::SLATE);
+  Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1}, {145, -75}, {240, 100}, 46, kit::SLATE);
 
   // Japanese sizes; the director sets the English ones.
-  Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {0, -240}, {1050, 150}, 72, kit::GOLD);
-  Object& description = kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {0, -530}, {1030, 420}, 56, kit::IVORY);
+  Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {0, -200}, {1050, 120}, 72, kit::GOLD);
+  Object& description = kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {0, -470}, {1030, 400}, 56, kit::IVORY);
   auto& dt = *description.GetComponent<Text>();
   dt.alignment = TextAlign::UpperCenter;
   dt.lineSpacing = 1.15f;
 
-  Object& left = kit::MakeArrow(s, group, "buttonTutorialL", false, {0, 0}, {150, 200}, 150);
-  Object& right = kit::MakeArrow(s, group, "buttonTutorialR", true, {1, 0}, {-150, 200}, 150);
-  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {0, 200}, {620, 110}, 56, kit::IVORY);
+  // The lowest row stays clear of the banner strip the title leaves at the bottom.
+  Object& left = kit::MakeArrow(s, group, "buttonTutorialL", false, {0, 0}, {140, 270}, 130);
+  Object& right = kit::MakeArrow(s, group, "buttonTutorialR", true, {1, 0}, {-140, 270}, 130);
+  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {0, 270}, {620, 110}, 56, kit::IVORY);
 
   // --- Director -----------------------------------------------------------------------------
   auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>();
