@@ -179,5 +179,48 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   EXPECT_EQ(h.app().Fader().History().back().scene, MAIN_SCENE);
 }
 
+
+// The tutorial from the title's button: left early it is still pending; finished, it leads
+// back to the title and the next VS CPU start goes straight to the match.
+TEST_F(GameWalkTest, TutorialFromTheTitleLeftEarlyThenFinished) {
+  h.app().Boot(TITLE_SCENE);
+  h.Step();
+  TitleSceneDirector* title = FindTitleSceneDirector(h.app().ActiveScene());
+  ASSERT_NE(title, nullptr);
+
+  Press(title->buttonTutorial);
+  SettleInto(TUTORIAL_SCENE);
+  TutorialSceneDirector* tutorial = FindTutorialSceneDirector(h.app().ActiveScene());
+  ASSERT_NE(tutorial, nullptr);
+  Press(tutorial->buttonTutorialR);
+  Press(tutorial->buttonTutorialBack);
+  SettleInto(TITLE_SCENE);
+  title = FindTitleSceneDirector(h.app().ActiveScene());
+  EXPECT_TRUE(title->tutorialFlg);
+  Press(title->buttonPve);
+  h.StepSeconds(0.5f);
+  Press(title->buttonVSCStart);
+  EXPECT_EQ(h.app().Fader().History().back().scene, TUTORIAL_SCENE);
+  SettleInto(TUTORIAL_SCENE);
+
+  // This time from the title's button again, to the end.
+  h.app().FadeToScene(TITLE_SCENE, {0, 0, 0, 1}, 3);
+  SettleInto(TITLE_SCENE);
+  title = FindTitleSceneDirector(h.app().ActiveScene());
+  Press(title->buttonTutorial);
+  SettleInto(TUTORIAL_SCENE);
+  tutorial = FindTutorialSceneDirector(h.app().ActiveScene());
+  while (tutorial->tutorialPageCount < 13) Press(tutorial->buttonTutorialR);
+  EXPECT_EQ(kit::GetText(tutorial->textTap), "TAP TO TITLE");
+  Press(tutorial->buttonPanel);
+  SettleInto(TITLE_SCENE);
+  title = FindTitleSceneDirector(h.app().ActiveScene());
+  EXPECT_FALSE(title->tutorialFlg);
+  Press(title->buttonPve);
+  h.StepSeconds(0.5f);
+  Press(title->buttonVSCStart);
+  EXPECT_EQ(h.app().Fader().History().back().scene, MAIN_SCENE);
+}
+
 }  // namespace
 }  // namespace pk
