@@ -1,20 +1,24 @@
 #include "app/scenes.hpp"
 
 #include "app/showcase_scene.hpp"
+#include "match/main_scene.hpp"
 #include "platform/app.hpp"
+#include "title/title_scene.hpp"
+#include "title/title_scene_director.hpp"
+#include "tutorial/tutorial_scene.hpp"
+#include "tutorial/tutorial_scene_director.hpp"
 
 namespace pk {
 
 void RegisterScenes(App& app) {
   app.RegisterScene("ShowcaseScene", BuildShowcaseScene);
-  // The game's scenes, as they land:
-  //   app.RegisterScene("TitleScene", BuildTitleScene);
-  //   app.RegisterScene("MainScene", BuildMainScene);
-  //   app.RegisterScene("TutorialScene", BuildTutorialScene);
+  app.RegisterScene(TITLE_SCENE, BuildTitleScene);
+  app.RegisterScene(MAIN_SCENE, BuildMainScene);
+  app.RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
 }
 
 std::string FirstScene(const App& app) {
-  return app.HasScene("TitleScene") ? "TitleScene" : "ShowcaseScene";
+  return app.HasScene(TITLE_SCENE) ? TITLE_SCENE : "ShowcaseScene";
 }
 
 }  // namespace pk
