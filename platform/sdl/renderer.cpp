@@ -30,6 +30,24 @@ glm::mat3 NormalMatrix(const glm::mat4& world) {
   return glm::transpose(glm::inverse(glm::mat3(world)));
 }
 
+std::string Variant(const char* source, const char* name, int value) {
+  return std::string("#version 330 core\n#define ") + name + " " + std::to_string(value) + "\n" + source;
+}
+
+constexpr int MESH_MODES = 4;     // plain, tile, backdrop, die
+constexpr int SPRITE_COUNT = 10;  // the Sprite enum; text uses one more program
+
+// The uniforms every mesh program takes once per pass (the scene, or one canvas mesh).
+struct MeshPass {
+  glm::mat4 viewProj{1};
+  bool ortho = false;
+  glm::vec3 eye{0};
+  glm::vec3 lightDir{0, -1, 0};
+  glm::vec3 lightColour{1};
+  float ambient = 0.35f;
+  std::vector<glm::vec4> shadows;
+};
+
 struct TextEntry {
   GLuint texture = 0;
   int width = 0, height = 0;
@@ -46,7 +64,12 @@ float BannerHeight(Vec2 screen) {
 struct Renderer::Impl {
   TextRenderer& text;
   std::function<void(const std::string&)> log;
-  GlProgram mesh, screen, widget;
+  std::vector<GlProgram> meshPrograms;    // by mode
+  std::vector<GlProgram> widgetPrograms;  // by sprite, then text
+  std::vector<std::uint64_t> meshStamp, widgetStamp;  // the pass each program last took
+  std::uint64_t pass = 0;
+  MeshPass meshPass;
+  GlProgram screen;
   GlMesh box, die, plane;
   GLuint quadVao = 0, quadVbo = 0;
   GLuint faces = 0;
@@ -57,10 +80,15 @@ struct Renderer::Impl {
 
   Impl(TextRenderer& t, std::function<void(const std::string&)> l)
       : text(t), log(std::move(l)),
-        mesh(shaders::MESH_VS, shaders::MESH_FS),
         screen(shaders::SCREEN_VS, shaders::SCREEN_FS),
-        widget(shaders::WIDGET_VS, shaders::WIDGET_FS),
         box(BuildBox()), die(BuildRoundedDie(DIE_EDGE_RADIUS)), plane(BuildPlane()) {
+    for (int mode = 0; mode < MESH_MODES; ++mode)
+      meshPrograms.emplace_back(shaders::MESH_VS, Variant(shaders::MESH_FS, "MODE", mode).c_str());
+    for (int sprite = 0; sprite <= SPRITE_COUNT; ++sprite)
+      widgetPrograms.emplace_back(shaders::WIDGET_VS,
+                                  Variant(shaders::WIDGET_FS, "SPRITE", sprite == SPRITE_COUNT ? -1 : sprite).c_str());
+    meshStamp.assign(meshPrograms.size(), 0);
+    widgetStamp.assign(widgetPrograms.size(), 0);
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadVbo);
@@ -102,8 +130,6 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-      glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
   }
 
   void ScreenPass(Colour c, bool vignette) {
@@ -123,59 +149,75 @@ struct Renderer::Impl {
     }
   }
 
-  void SetLight(const glm::vec3& dir, Colour colour, float intensity, float ambient) {
-    const glm::vec3 d = glm::length(dir) > 0 ? glm::normalize(dir) : glm::vec3(0, -1, 0);
-    glUniform3f(mesh.Uniform("uLightDir"), d.x, d.y, d.z);
-    glUniform3f(mesh.Uniform("uLightColour"), colour.r * intensity, colour.g * intensity, colour.b * intensity);
-    glUniform1f(mesh.Uniform("uAmbient"), ambient);
+  static int ModeOf(Material material) {
+    if (material == Material::Tile) return 1;
+    if (material == Material::Background) return 2;
+    if (IsDieMaterial(material)) return 3;
+    return 0;
   }
 
-  void DrawMesh(const glm::mat4& world, MeshKind kind, Material material, Colour colour) {
-    int mode = 0;
-    if (material == Material::Tile) mode = 1;
-    else if (material == Material::Background) mode = 2;
-    else if (IsDieMaterial(material)) mode = 3;
-    glUniformMatrix4fv(mesh.Uniform("uWorld"), 1, GL_FALSE, glm::value_ptr(world));
-    const glm::mat3 nm = NormalMatrix(world);
-    glUniformMatrix3fv(mesh.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
-    glUniform1i(mesh.Uniform("uMode"), mode);
-    glUniform4f(mesh.Uniform("uColour"), colour.r, colour.g, colour.b, colour.a);
-    if (mode == 3) glUniform1f(mesh.Uniform("uLayerBase"), static_cast<float>(DieMaterialIndex(material) * 6));
-    Geometry(kind).Draw();
+  // Makes the mode's program current, with this pass's uniforms.
+  GlProgram& UseMesh(int mode) {
+    GlProgram& p = meshPrograms[static_cast<std::size_t>(mode)];
+    p.Use();
+    auto& stamp = meshStamp[static_cast<std::size_t>(mode)];
+    if (stamp == pass) return p;
+    stamp = pass;
+    const MeshPass& m = meshPass;
+    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(m.viewProj));
+    glUniform1i(p.Uniform("uOrtho"), m.ortho ? 1 : 0);
+    glUniform3f(p.Uniform("uEye"), m.eye.x, m.eye.y, m.eye.z);
+    glUniform3f(p.Uniform("uLightDir"), m.lightDir.x, m.lightDir.y, m.lightDir.z);
+    glUniform3f(p.Uniform("uLightColour"), m.lightColour.r, m.lightColour.g, m.lightColour.b);
+    glUniform1f(p.Uniform("uAmbient"), m.ambient);
+    glUniform2f(p.Uniform("uScreen"), size.x, size.y);
+    glUniform3f(p.Uniform("uSlate"), SLATE.r, SLATE.g, SLATE.b);
+    glUniform1i(p.Uniform("uFaces"), 0);
+    const auto count = static_cast<GLsizei>(m.shadows.size());
+    if (count > 0) glUniform4fv(p.Uniform("uShadows"), count, glm::value_ptr(m.shadows[0]));
+    glUniform1i(p.Uniform("uShadowCount"), count);
+    return p;
   }
 
-  void BeginMeshes(const glm::mat4& viewProj) {
-    mesh.Use();
-    glUniformMatrix4fv(mesh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1i(mesh.Uniform("uFaces"), 0);
-    glUniform2f(mesh.Uniform("uScreen"), size.x, size.y);
-    glUniform3f(mesh.Uniform("uSlate"), SLATE.r, SLATE.g, SLATE.b);
+  void BeginMeshPass(const glm::mat4& viewProj, bool isOrtho, glm::vec3 eye, glm::vec3 lightDir, Colour colour,
+                     float intensity, float ambient) {
+    ++pass;
+    meshPass.viewProj = viewProj;
+    meshPass.ortho = isOrtho;
+    meshPass.eye = eye;
+    meshPass.lightDir = glm::length(lightDir) > 0 ? glm::normalize(lightDir) : glm::vec3(0, -1, 0);
+    meshPass.lightColour = glm::vec3(colour.r, colour.g, colour.b) * intensity;
+    meshPass.ambient = ambient;
+    meshPass.shadows.clear();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, faces);
   }
 
+  void DrawMesh(const glm::mat4& world, MeshKind kind, Material material, Colour colour) {
+    const int mode = ModeOf(material);
+    GlProgram& p = UseMesh(mode);
+    glUniformMatrix4fv(p.Uniform("uWorld"), 1, GL_FALSE, glm::value_ptr(world));
+    const glm::mat3 nm = NormalMatrix(world);
+    glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
+    glUniform4f(p.Uniform("uColour"), colour.r, colour.g, colour.b, colour.a);
+    if (mode == 3) glUniform1f(p.Uniform("uLayerBase"), static_cast<float>(DieMaterialIndex(material) * 6));
+    Geometry(kind).Draw();
+  }
+
   void DrawScene(const FrameView& f) {
-    const glm::mat4 viewProj = ToGlm(f.camera.projection) * ToGlm(f.camera.view);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    BeginMeshes(viewProj);
-    glUniform1i(mesh.Uniform("uOrtho"), 0);
-    glUniform3f(mesh.Uniform("uEye"), f.camera.position.x, f.camera.position.y, f.camera.position.z);
-    SetLight({f.light.direction.x, f.light.direction.y, f.light.direction.z}, f.light.colour,
-             f.light.intensity, f.light.ambient);
-
-    glm::vec4 shadows[MAX_SHADOWS];
-    int count = 0;
+    BeginMeshPass(ToGlm(f.camera.projection) * ToGlm(f.camera.view), false,
+                  {f.camera.position.x, f.camera.position.y, f.camera.position.z},
+                  {f.light.direction.x, f.light.direction.y, f.light.direction.z}, f.light.colour,
+                  f.light.intensity, f.light.ambient);
     for (const MeshDraw& m : f.meshes) {
-      if (count == MAX_SHADOWS || !(m.mesh == MeshKind::Die || IsDieMaterial(m.material))) continue;
+      if (meshPass.shadows.size() == MAX_SHADOWS || !(m.mesh == MeshKind::Die || IsDieMaterial(m.material)))
+        continue;
       const glm::mat4 w = ToGlm(m.world);
-      const float half = 0.5f * glm::length(glm::vec3(w[0]));
-      shadows[count++] = glm::vec4(glm::vec3(w[3]), half);
+      meshPass.shadows.emplace_back(glm::vec3(w[3]), 0.5f * glm::length(glm::vec3(w[0])));
     }
-    glUniform4fv(mesh.Uniform("uShadows"), count, glm::value_ptr(shadows[0]));
-    glUniform1i(mesh.Uniform("uShadowCount"), count);
-
     for (const MeshDraw& m : f.meshes) DrawMesh(ToGlm(m.world), m.mesh, m.material, m.colour);
     glDisable(GL_DEPTH_TEST);
   }
@@ -186,19 +228,24 @@ struct Renderer::Impl {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    widget.Use();
-    glUniformMatrix4fv(widget.Uniform("uOrtho"), 1, GL_FALSE, glm::value_ptr(ortho));
-    glUniform1i(widget.Uniform("uTex"), 0);
+    ++pass;
     glBindVertexArray(quadVao);
   }
 
   void Quad(const glm::mat4& toScreen, const Rect& r, int sprite, Colour c, float pad) {
-    glUniformMatrix4fv(widget.Uniform("uToScreen"), 1, GL_FALSE, glm::value_ptr(toScreen));
-    glUniform4f(widget.Uniform("uRect"), r.x, r.y, r.width, r.height);
-    glUniform2f(widget.Uniform("uHalf"), r.width * 0.5f, r.height * 0.5f);
-    glUniform1f(widget.Uniform("uPad"), pad);
-    glUniform1i(widget.Uniform("uSprite"), sprite);
-    glUniform4f(widget.Uniform("uColour"), c.r, c.g, c.b, c.a);
+    const auto index = static_cast<std::size_t>(sprite < 0 || sprite >= SPRITE_COUNT ? SPRITE_COUNT : sprite);
+    GlProgram& p = widgetPrograms[index];
+    p.Use();
+    if (widgetStamp[index] != pass) {
+      widgetStamp[index] = pass;
+      glUniformMatrix4fv(p.Uniform("uOrtho"), 1, GL_FALSE, glm::value_ptr(ortho));
+      glUniform1i(p.Uniform("uTex"), 0);
+    }
+    glUniformMatrix4fv(p.Uniform("uToScreen"), 1, GL_FALSE, glm::value_ptr(toScreen));
+    glUniform4f(p.Uniform("uRect"), r.x, r.y, r.width, r.height);
+    glUniform2f(p.Uniform("uHalf"), r.width * 0.5f, r.height * 0.5f);
+    glUniform1f(p.Uniform("uPad"), pad);
+    glUniform4f(p.Uniform("uColour"), c.r, c.g, c.b, c.a);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
 
@@ -270,13 +317,10 @@ struct Renderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    // The canvas is left-handed like the scene: +z points into the screen.
-    BeginMeshes(ortho * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)));
-    glUniform1i(mesh.Uniform("uOrtho"), 1);
-    glUniform3f(mesh.Uniform("uEye"), 0, 0, -1);
-    // A fixed studio light for interface meshes: from the upper left, in front of the screen.
-    SetLight({0.45f, -0.6f, 0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
-    glUniform1i(mesh.Uniform("uShadowCount"), 0);
+    // The canvas is left-handed like the scene: +z points into the screen. A fixed studio
+    // light for interface meshes: from the upper left, in front of the screen.
+    BeginMeshPass(ortho * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)), true, {0, 0, -1},
+                  {0.45f, -0.6f, 0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
     DrawMesh(ToGlm(w.toScreen), w.mesh, w.material, w.colour);
     BeginWidgets();
   }

@@ -51,7 +51,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     }
   }
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  for (int samples : {4, 0}) {
+  for (int samples : {options_.samples, 0}) {
     SetGlAttributes(samples);
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) continue;

@@ -108,13 +108,14 @@ void BuildMatchLike(Scene& s) {
 struct Rig {
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<App> app;
-  Rig() {
+  explicit Rig(int samples) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SdlOptions o;
     o.pace = false;
     o.audio = false;
     o.fitToDisplay = false;
+    o.samples = samples;
     o.saveFolder = std::filesystem::temp_directory_path() / "pipkings-sdl-bench";
     backend = std::make_unique<SdlBackend>(o);
     app = std::make_unique<App>(*backend);
@@ -126,15 +127,16 @@ struct Rig {
 };
 
 void BM_FullBoardFrame(benchmark::State& state) {
-  Rig rig;
+  Rig rig(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     rig.app->RunFrame(1.0f / 60.0f);
     glFinish();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FullBoardFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// The argument is the multisampling (4: as the game opens its window, 0: none).
+BENCHMARK(BM_FullBoardFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace pk

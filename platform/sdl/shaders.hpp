@@ -4,6 +4,8 @@
 namespace pk::shaders {
 
 // Meshes: tiles, dice, backdrop planes and plain lit boxes, in the scene or under a canvas.
+// The fragment shader is built once per MODE (0 plain, 1 tile, 2 backdrop, 3 die): a software
+// rasteriser runs every branch of a shader, so each look gets a program of its own.
 inline constexpr const char* MESH_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -28,13 +30,12 @@ void main() {
 }
 )";
 
-inline constexpr const char* MESH_FS = R"(#version 330 core
+inline constexpr const char* MESH_FS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec2 vUV;
 in float vLayer;
-uniform int uMode;           // 0 plain, 1 tile, 2 backdrop, 3 die
 uniform vec4 uColour;
 uniform vec3 uLightDir;      // the way the light travels
 uniform vec3 uLightColour;   // colour times intensity
@@ -84,28 +85,28 @@ float Shadow() {
 void main() {
   vec3 n = normalize(vNormal);
   vec3 c;
-  if (uMode == 1) {
-    // Slate tile, darker towards its rim so the rows read as separate tiles; the surface
-    // colour is added as a glow, brightest at the rim.
-    float edge = 0.5 - max(abs(vLocal.x), abs(vLocal.z));
-    bool top = vLocal.y > 0.49;
-    float rim = 1.0 - smoothstep(0.0, 0.05, edge);
-    vec3 base = uSlate * (top ? 1.0 : 0.55);
-    base *= mix(1.0, 0.62, top ? rim : 0.0);
-    base *= 1.0 + 0.07 * (1.0 - smoothstep(0.0, 0.55, length(vLocal.xz)));
-    base *= 0.9 + 0.2 * max(dot(n, -uLightDir), 0.0);
-    float inner = 1.0 - smoothstep(0.0, 0.2, edge);
-    vec3 glow = uColour.rgb * (top ? 0.58 + 0.32 * inner : 0.35);
-    float sh = top ? Shadow() : 1.0;
-    c = base * sh + glow * mix(1.0, sh, 0.5);
-  } else if (uMode == 2) {
-    c = uColour.rgb * Vignette();
-  } else if (uMode == 3) {
-    vec3 tex = texture(uFaces, vec3(vUV, uLayerBase + vLayer)).rgb * uColour.rgb;
-    c = tex * Light(n) + uLightColour * (0.28 * Specular(n, 40.0));
-  } else {
-    c = uColour.rgb * Light(n) + uLightColour * (0.15 * Specular(n, 24.0));
-  }
+#if MODE == 1
+  // Slate tile, darker towards its rim so the rows read as separate tiles; the surface
+  // colour is added as a glow, brightest at the rim.
+  float edge = 0.5 - max(abs(vLocal.x), abs(vLocal.z));
+  bool top = vLocal.y > 0.49;
+  float rim = 1.0 - smoothstep(0.0, 0.05, edge);
+  vec3 base = uSlate * (top ? 1.0 : 0.55);
+  base *= mix(1.0, 0.62, top ? rim : 0.0);
+  base *= 1.0 + 0.07 * (1.0 - smoothstep(0.0, 0.55, length(vLocal.xz)));
+  base *= 0.9 + 0.2 * max(dot(n, -uLightDir), 0.0);
+  float inner = 1.0 - smoothstep(0.0, 0.2, edge);
+  vec3 glow = uColour.rgb * (top ? 0.58 + 0.32 * inner : 0.35);
+  float sh = top ? Shadow() : 1.0;
+  c = base * sh + glow * mix(1.0, sh, 0.5);
+#elif MODE == 2
+  c = uColour.rgb * Vignette();
+#elif MODE == 3
+  vec3 tex = texture(uFaces, vec3(vUV, uLayerBase + vLayer)).rgb * uColour.rgb;
+  c = tex * Light(n) + uLightColour * (0.28 * Specular(n, 40.0));
+#else
+  c = uColour.rgb * Light(n) + uLightColour * (0.15 * Specular(n, 24.0));
+#endif
   fragColour = vec4(c, 1.0);
 }
 )";
@@ -139,7 +140,8 @@ void main() {
 }
 )";
 
-// Widgets: procedural sprites and text quads on the canvas, premultiplied alpha.
+// Widgets: procedural sprites and text quads on the canvas, premultiplied alpha. The fragment
+// shader is built once per SPRITE (the Sprite enum; -1 for text).
 inline constexpr const char* WIDGET_VS = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 uniform mat4 uToScreen;
@@ -158,10 +160,9 @@ void main() {
 }
 )";
 
-inline constexpr const char* WIDGET_FS = R"(#version 330 core
+inline constexpr const char* WIDGET_FS = R"(
 in vec2 vLocal;
 in vec2 vUV;
-uniform int uSprite;   // the Sprite enum; -1 text
 uniform vec4 uColour;
 uniform vec2 uHalf;
 uniform sampler2D uTex;
@@ -212,55 +213,54 @@ void main() {
   float s = min(h.x, h.y);
   float a = uColour.a;
   vec3 rgb = uColour.rgb;
-  if (uSprite == -1) {
-    float cov = texture(uTex, vUV).r;
-    fragColour = vec4(rgb * cov * a, cov * a);
-    return;
-  }
+#if SPRITE == -1
+  float cov = texture(uTex, vUV).r;
+  fragColour = vec4(rgb * cov * a, cov * a);
+#elif SPRITE == 1
+  // A button: a soft shadow below, a face a little lighter at the top, a darker lip.
+  float r = min(s * 0.5, 44.0);
+  float cov = Cover(RoundBox(p, h, r));
+  float shadowD = RoundBox(p - vec2(0.0, -0.06 * s - 3.0), h, r);
+  float shadow = (1.0 - smoothstep(-6.0, 14.0, shadowD)) * 0.32;
+  float lip = smoothstep(-h.y, -h.y + 0.14 * s + 4.0, p.y);
+  vec3 face = rgb * mix(0.78, 1.0, lip) * (1.0 + 0.07 * p.y / max(h.y, 1.0));
+  float fa = cov * a;
+  fragColour = vec4(face * fa, fa) + (1.0 - fa) * vec4(0.0, 0.0, 0.0, shadow * a);
+#elif SPRITE == 9
+  // Vignette: clear in the middle, the colour towards the edges.
+  float t = length(p / max(h, vec2(1.0)));
+  float va = smoothstep(0.45, 1.4, t) * a;
+  fragColour = vec4(rgb * va, va);
+#else
   float d;
-  if (uSprite == 0) {
-    d = Box(p, h);
-  } else if (uSprite == 1) {
-    // A button: a soft shadow below, a face a little lighter at the top, a darker lip.
-    float r = min(s * 0.5, 44.0);
-    d = RoundBox(p, h, r);
-    float cov = Cover(d);
-    float shadowD = RoundBox(p - vec2(0.0, -0.06 * s - 3.0), h, r);
-    float shadow = (1.0 - smoothstep(-6.0, 14.0, shadowD)) * 0.32;
-    float lip = smoothstep(-h.y, -h.y + 0.14 * s + 4.0, p.y);
-    vec3 face = rgb * mix(0.78, 1.0, lip) * (1.0 + 0.07 * p.y / max(h.y, 1.0));
-    float fa = cov * a;
-    fragColour = vec4(face * fa, fa) + (1.0 - fa) * vec4(0.0, 0.0, 0.0, shadow * a);
-    return;
-  } else if (uSprite == 2) {
-    d = length(p) - s;
-  } else if (uSprite == 3) {
-    d = abs(length(p) - s * 0.86) - s * 0.12;
-  } else if (uSprite == 4 || uSprite == 5) {
-    if (uSprite == 4) p.x = -p.x;
-    d = Triangle(p, vec2(0.72 * s, 0.0), vec2(-0.5 * s, 0.78 * s), vec2(-0.5 * s, -0.78 * s)) - 0.1 * s;
-  } else if (uSprite == 6) {
-    float body = RoundBox(p - vec2(0.0, -0.3 * s), vec2(0.7 * s, 0.52 * s), 0.14 * s);
-    vec2 q = p - vec2(0.0, 0.22 * s);
-    float shackle = q.y > 0.0 ? abs(length(q) - 0.42 * s) - 0.1 * s
-                              : max(abs(abs(q.x) - 0.42 * s) - 0.1 * s, q.y - 0.0);
-    float hole = min(length(p - vec2(0.0, -0.22 * s)) - 0.12 * s,
-                     Box(p - vec2(0.0, -0.42 * s), vec2(0.05 * s, 0.16 * s)));
-    d = max(min(body, shackle), -hole);
-  } else if (uSprite == 7) {
-    d = Star(p * vec2(1.0, 1.0) - vec2(0.0, -0.06 * s), 0.98 * s, 0.45);
-  } else if (uSprite == 8) {
-    d = min(Segment(p, vec2(-0.62 * s, 0.02 * s), vec2(-0.18 * s, -0.44 * s)),
-            Segment(p, vec2(-0.18 * s, -0.44 * s), vec2(0.66 * s, 0.5 * s))) - 0.14 * s;
-  } else {
-    // Vignette: clear in the middle, the colour towards the edges.
-    float t = length(p / max(h, vec2(1.0)));
-    float va = smoothstep(0.45, 1.4, t) * a;
-    fragColour = vec4(rgb * va, va);
-    return;
-  }
+#if SPRITE == 0
+  d = Box(p, h);
+#elif SPRITE == 2
+  d = length(p) - s;
+#elif SPRITE == 3
+  d = abs(length(p) - s * 0.86) - s * 0.12;
+#elif SPRITE == 4 || SPRITE == 5
+#if SPRITE == 4
+  p.x = -p.x;
+#endif
+  d = Triangle(p, vec2(0.72 * s, 0.0), vec2(-0.5 * s, 0.78 * s), vec2(-0.5 * s, -0.78 * s)) - 0.1 * s;
+#elif SPRITE == 6
+  float body = RoundBox(p - vec2(0.0, -0.3 * s), vec2(0.7 * s, 0.52 * s), 0.14 * s);
+  vec2 q = p - vec2(0.0, 0.22 * s);
+  float shackle = q.y > 0.0 ? abs(length(q) - 0.42 * s) - 0.1 * s
+                            : abs(abs(q.x) - 0.42 * s) - 0.1 * s;
+  float hole = min(length(p - vec2(0.0, -0.22 * s)) - 0.12 * s,
+                   Box(p - vec2(0.0, -0.42 * s), vec2(0.05 * s, 0.16 * s)));
+  d = max(min(body, shackle), -hole);
+#elif SPRITE == 7
+  d = Star(p - vec2(0.0, -0.06 * s), 0.98 * s, 0.45);
+#else
+  d = min(Segment(p, vec2(-0.62 * s, 0.02 * s), vec2(-0.18 * s, -0.44 * s)),
+          Segment(p, vec2(-0.18 * s, -0.44 * s), vec2(0.66 * s, 0.5 * s))) - 0.14 * s;
+#endif
   float fa = Cover(d) * a;
   fragColour = vec4(rgb * fa, fa);
+#endif
 }
 )";
 
