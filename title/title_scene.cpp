@@ -160,9 +160,9 @@ void BuildTitleScene(Scene& s) {
   d.buttonVSPTurnL = *vspTurn.left;
   d.textVSPTurn = *vspTurn.text;
   d.buttonVSPTurnR = *vspTurn.right;
-  kit::MakeText(s, vsp, "textHint", "TWO PLAYERS, ONE SCREEN", CENTRE, {0, 180}, {1000, 70}, 44, MUTED);
-  d.buttonVSPStart = kit::MakeButton(s, vsp, "buttonVSPStart", "START", CENTRE, {0, -310}, {660, 150}, 72);
-  d.buttonVSPBack = kit::MakeButton(s, vsp, "buttonVSPBack", "BACK", CENTRE, {0, -490}, {480, 130}, 60, SLATE);
+  kit::MakeText(s, vsp, "textHint", "TWO PLAYERS, ONE SCREEN", CENTRE, {0, 250}, {1000, 70}, 44, MUTED);
+  d.buttonVSPStart = kit::MakeButton(s, vsp, "buttonVSPStart", "START", CENTRE, {0, -80}, {660, 150}, 72);
+  d.buttonVSPBack = kit::MakeButton(s, vsp, "buttonVSPBack", "BACK", CENTRE, {0, -260}, {480, 130}, 60, SLATE);
 
   // --- Configuration panel ----------------------------------------------------------------
   Object& config = kit::Layer(s, menu, "panelConfig");

@@ -47,7 +47,7 @@ Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std:
 Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right, Vec2 anchor,
                   Vec2 pos, float size = 120, Colour colour = TEAL);
 
-// The soft dark edge over the whole screen; lets every click through.
+// The soft dark edge at the top and bottom of the screen; lets every click through.
 Object& MakeVignette(Scene& s, Object& parent);
 
 // The Text of a widget object (its own, else its first descendant's); null when it has none.
