@@ -349,9 +349,10 @@ struct Renderer::Impl {
 
   void DrawBanner(const BannerStrip& b) {
     const float h = BannerHeight(size);
-    const glm::mat4 px(1.0f);
+    // Laid out as a bottom strip; a top strip is the same moved up, its teal edge below it.
+    const glm::mat4 px = glm::translate(glm::mat4(1.0f), glm::vec3(0, b.top ? size.y - h : 0, 0));
     Quad(px, {0, 0, size.x, h}, static_cast<int>(Sprite::Rect), {0.059f, 0.078f, 0.125f, 0.97f}, 0);
-    Quad(px, {0, h - 2, size.x, 2}, static_cast<int>(Sprite::Rect), {0.165f, 0.616f, 0.561f, 1}, 0);
+    Quad(px, {0, b.top ? 0 : h - 2, size.x, 2}, static_cast<int>(Sprite::Rect), {0.165f, 0.616f, 0.561f, 1}, 0);
     // A small die as the house mark, then the two lines of copy.
     const float icon = std::round(h * 0.5f);
     const float textWidth = size.x - icon * 2.4f;

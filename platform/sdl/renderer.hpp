@@ -17,6 +17,7 @@ class TextRenderer;
 // The house banner: our own strip along the bottom edge, in place of an ad network.
 struct BannerStrip {
   bool shown = false;
+  bool top = false;  // along the top edge instead of the bottom
   std::string headline = "PIP KINGS";
   std::string tagline = "Ten CPU levels. Can you clear them all?";
 };

@@ -235,7 +235,10 @@ void SdlBackend::OpenURL(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) WriteLog("browser: cannot open " + url + " (" + SDL_GetError() + ")");
 }
 
-void SdlBackend::ShowBanner(BannerPosition /*position*/) { banner_.shown = true; }
+void SdlBackend::ShowBanner(BannerPosition position) {
+  banner_.shown = true;
+  banner_.top = position == BannerPosition::Top;
+}
 
 void SdlBackend::DestroyBanner() { banner_.shown = false; }
 

@@ -1,6 +1,9 @@
 #include <SDL2/SDL.h>
 
+#include "platform/render.hpp"
+#include "platform/scene.hpp"
 #include "platform/sdl/tests/render_fixture.hpp"
+#include "platform/widgets.hpp"
 
 namespace pk::test {
 namespace {
@@ -107,6 +110,50 @@ TEST_F(InputTest, LanguageIsATwoLetterLowercaseCode) {
   const std::string lang = backend_->SystemLanguage();
   ASSERT_GE(lang.size(), 2u);
   for (char c : lang) EXPECT_TRUE(c >= 'a' && c <= 'z') << lang;
+}
+
+TEST_F(InputTest, AClickInTheWindowPressesTheButtonUnderIt) {
+  int pressed = 0;
+  Run([&pressed](Scene& s) {
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>().Fill();
+    Object& b = s.CreateWidget("buttonRetry", canvas);
+    auto& r = *b.GetComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {0.5f, 0};  // bottom centre: 540 x 140 canvas units
+    r.anchoredPosition = {0, 200};
+    r.sizeDelta = {540, 140};
+    b.AddComponent<Image>().sprite = Sprite::RoundedRect;
+    b.AddComponent<Button>().AddListener([&pressed] { ++pressed; });
+  });
+  // The button's centre is 200 canvas units (100 pixels) above the bottom of the window;
+  // SDL counts window rows from the top.
+  Push(Mouse(SDL_BUTTON_LEFT, 270, 960 - 100));
+  Frames();
+  EXPECT_EQ(pressed, 1);
+  Push(Mouse(SDL_BUTTON_LEFT, 270, 960 - 200));  // above it
+  Frames();
+  EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(InputTest, AResizedWindowDrawsAtItsNewSize) {
+  SDL_SetWindowSize(backend_->window(), 800, 600);
+  backend_->PollInput();
+  EXPECT_EQ(backend_->ScreenSize(), (Vec2{800, 600}));
+  const Picture pic = Run([](Scene& s) {
+    Object& cam = s.Create("Main Camera");
+    cam.transform.localPosition = {0, 10, 0};
+    cam.transform.localEuler = {90, 0, 0};
+    cam.AddComponent<Camera>();
+    Object& t = s.Create("Tile");
+    auto& mr = t.AddComponent<MeshRenderer>();
+    mr.material = Material::Tile;
+    mr.colour = {0, 1, 1, 1};
+  });
+  ASSERT_EQ(pic.width, 800);
+  ASSERT_EQ(pic.height, 600);
+  const Rgb c = pic.At(*app_->WorldToScreen({0, 0.5f, 0}));
+  EXPECT_TRUE(c.g > c.r + 90 && c.b > c.r + 90) << pic.Save("resized");
 }
 
 TEST(SdlStart, NoVideoDeviceIsAnErrorThatSaysWhatIsMissing) {
