@@ -112,11 +112,11 @@ void BuildTitleScene(Scene& s) {
   // --- Title panel ------------------------------------------------------------------------
   Object& title = kit::Layer(s, menu, "panelTitle");
   d.panelTitle = title;
-  kit::MakeText(s, title, "textGameName", "PIPKINGS", TOP, {0, -330}, {1040, 200}, 156, GOLD);
-  kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", TOP, {0, -460}, {1000, 70}, 44, MUTED);
+  kit::MakeText(s, title, "textGameName", "PIPKINGS", TOP, {0, -310}, {1040, 200}, 156, GOLD);
+  kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", TOP, {0, -440}, {1000, 70}, 44, MUTED);
   // The die is a mesh on the canvas: its scale is its size in canvas units (times the holder's).
-  Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {0, 300}, {0, 0});
-  holder.transform.localScale = {1.9f, 1.9f, 1.9f};
+  Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {0, 270}, {0, 0});
+  holder.transform.localScale = {1.75f, 1.75f, 1.75f};
   Object& dice = kit::Place(s, holder, "animationDiceWhite", CENTRE, {0, 0}, {1, 1});
   dice.transform.localScale = {TitleSceneDirector::DICE_SCALE, TitleSceneDirector::DICE_SCALE,
                                TitleSceneDirector::DICE_SCALE};
@@ -127,11 +127,11 @@ void BuildTitleScene(Scene& s) {
   d.animationDiceWhite = dice;
 
   const Vec2 menuButton{660, 140};
-  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {0, -60}, menuButton);
-  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {0, -230}, menuButton);
-  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {0, -400}, menuButton);
-  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {0, -570}, menuButton);
-  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {0, -740}, menuButton, 64, SLATE);
+  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {0, -40}, menuButton);
+  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {0, -200}, menuButton);
+  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {0, -360}, menuButton);
+  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {0, -520}, menuButton);
+  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {0, -680}, menuButton, 64, SLATE);
 
   // --- VS CPU panel -----------------------------------------------------------------------
   Object& vsc = kit::Layer(s, menu, "panelVSCPU");
