@@ -484,5 +484,22 @@ TEST_F(LevelSelectorTest, AllClearedPreselectsLevelNine) {
   ExpectPage(5);
 }
 
+
+TEST_F(LevelSelectorTest, ReturningToTheTitlePreselectsTheFirstUnclearedLevelAgain) {
+  BootWith({2, 2, 1, 0, 0, 0, 0, 0, 0, 0});
+  Press(d->cpuLevel[0]);
+  Press(d->buttonVSCTurnR);
+  ExpectSelected(0);
+  h->app().FadeToScene(TITLE_SCENE, {0, 0, 0, 1}, 3);
+  h->StepSeconds(1.0f);
+  d = FindTitleSceneDirector(h->app().ActiveScene());
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(Shown(d->panelTitle));
+  EXPECT_EQ(MatchOptions::vsCpuLv, 2);
+  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_EQ(kit::GetText(d->textVSCTurn), "FIRST");
+  EXPECT_FLOAT_EQ(ScaleOf(2), 1.2f);
+}
+
 }  // namespace
 }  // namespace pk
