@@ -11,10 +11,11 @@
 namespace pk {
 
 void RegisterScenes(App& app) {
-  app.RegisterScene("ShowcaseScene", BuildShowcaseScene);
   app.RegisterScene(TITLE_SCENE, BuildTitleScene);
   app.RegisterScene(MAIN_SCENE, BuildMainScene);
   app.RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
+  // Everything the renderer draws on one screen (pipkings-shot ... ShowcaseScene).
+  app.RegisterScene("ShowcaseScene", BuildShowcaseScene);
 }
 
 std::string FirstScene(const App& app) {

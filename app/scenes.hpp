@@ -8,7 +8,7 @@ namespace pk {
 class App;
 
 void RegisterScenes(App& app);
-// "TitleScene" once it is registered; until then the showcase.
+// "TitleScene"; the showcase if a build leaves the title out.
 std::string FirstScene(const App& app);
 
 }  // namespace pk

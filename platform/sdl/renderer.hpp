@@ -18,7 +18,7 @@ class TextRenderer;
 struct BannerStrip {
   bool shown = false;
   bool top = false;  // along the top edge instead of the bottom
-  std::string headline = "PIP KINGS";
+  std::string headline = "PIPKINGS";
   std::string tagline = "Ten CPU levels. Can you clear them all?";
 };
 
