@@ -182,17 +182,16 @@ void SdlBackend::Present(const App& app) {
 }
 
 void SdlBackend::Pace() {
-  // With vsync at the display's rate the swap already waits; otherwise sleep to the target.
+  // A swap that waits for the display already paces the game; sleep off only what is left,
+  // and not the last moment (which could miss the display's next refresh). Drivers that do
+  // not wait (offscreen, some virtual displays) get the whole rest of the frame slept off.
   const double period = 1.0 / std::max(1, targetFps_);
   const double now = MonotonicSeconds();
-  if (vsync_ && targetFps_ >= refreshRate_ - 1) {
-    nextFrameAt_ = now;
-    return;
-  }
-  if (nextFrameAt_ <= 0 || now - nextFrameAt_ > period) nextFrameAt_ = now;  // fell behind
   nextFrameAt_ += period;
-  const double wait = nextFrameAt_ - MonotonicSeconds();
-  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  if (nextFrameAt_ < now - period) nextFrameAt_ = now;  // fell behind: no burst to catch up
+  const double wait = nextFrameAt_ - now;
+  const double margin = vsync_ ? 0.002 : 0.0;
+  if (wait > margin) SDL_Delay(static_cast<Uint32>((wait - margin) * 1000.0));
 }
 
 double SdlBackend::MonotonicSeconds() {

@@ -169,3 +169,25 @@ TEST(SdlStart, NoVideoDeviceIsAnErrorThatSaysWhatIsMissing) {
 
 }  // namespace
 }  // namespace pk::test
+
+namespace pk::test {
+namespace {
+
+TEST(SdlPacing, PresentKeepsToTheFrameRateTarget) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SdlOptions options = TestOptions();
+  options.pace = true;
+  SdlBackend backend(options);
+  App app(backend);
+  app.RegisterScene("Empty", [](Scene&) {});
+  app.Boot("Empty");
+  backend.SetTargetFrameRate(60);
+  app.RunFrame(1.0f / 60.0f);
+  const double start = backend.MonotonicSeconds();
+  for (int i = 0; i < 20; ++i) app.RunFrame(1.0f / 60.0f);
+  // Never faster than the target (slower is the machine's business, not the game's).
+  EXPECT_GE(backend.MonotonicSeconds() - start, 19.0 / 60.0);
+}
+
+}  // namespace
+}  // namespace pk::test
