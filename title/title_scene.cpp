@@ -120,7 +120,6 @@ void BuildTitleScene(Scene& s) {
   Object& dice = kit::Place(s, holder, "animationDiceWhite", CENTRE, {0, 0}, {1, 1});
   dice.transform.localScale = {TitleSceneDirector::DICE_SCALE, TitleSceneDirector::DICE_SCALE,
                                TitleSceneDirector::DICE_SCALE};
-  dice.transform.localEuler = {20, 35, 0};
   auto& dieMesh = dice.AddComponent<MeshRenderer>();
   dieMesh.mesh = MeshKind::Die;
   dieMesh.material = Material::DotDiceWhite;
