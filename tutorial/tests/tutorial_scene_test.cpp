@@ -319,5 +319,27 @@ TEST_F(TutorialTest, LeavingAPageMidDemonstrationStartsTheNextFromAStillBoard) {
   }
 }
 
+
+TEST_F(TutorialTest, DemoDiceFollowTheFaceStyle) {
+  struct Case {
+    bool dots;
+    Material white, black;
+  };
+  for (const Case& c : {Case{true, Material::DotDiceWhite, Material::DotDiceBlack},
+                        Case{false, Material::NumberDiceWhite, Material::NumberDiceBlack}}) {
+    MatchOptions::diceTypeFlg = c.dots;
+    h = std::make_unique<HeadlessApp>();
+    h->app().RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
+    h->app().Boot(TUTORIAL_SCENE);
+    d = FindTutorialSceneDirector(h->app().ActiveScene());
+    ASSERT_NE(d, nullptr);
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(Die(x, 0).GetComponentInChildren<MeshRenderer>()->material, c.white) << x;
+      EXPECT_EQ(Die(x, 4).GetComponentInChildren<MeshRenderer>()->material, c.black) << x;
+    }
+  }
+  MatchOptions::diceTypeFlg = true;
+}
+
 }  // namespace
 }  // namespace pk
