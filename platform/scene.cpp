@@ -92,8 +92,10 @@ void Scene::Sync(const Object& from, Object& to) {
   std::vector<bool> used(to.components_.size(), false);
   for (const auto& fc : from.components_) {
     bool matched = false;
+    const Component& source = *fc;
     for (std::size_t i = 0; i < to.components_.size(); ++i) {
-      if (used[i] || typeid(*to.components_[i]) != typeid(*fc)) continue;
+      const Component& candidate = *to.components_[i];
+      if (used[i] || typeid(candidate) != typeid(source)) continue;
       used[i] = true;
       to.components_[i]->CopyStateFrom(*fc);
       to.components_[i]->enabled = fc->enabled;
