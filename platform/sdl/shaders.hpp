@@ -50,10 +50,11 @@ uniform vec2 uScreen;
 uniform vec3 uSlate;
 out vec4 fragColour;
 
+// Exposure keeps a lit ivory face just below white, so the faces of a die stay apart.
 vec3 Light(vec3 n) {
   float diff = max(dot(n, -uLightDir), 0.0);
   float sky = mix(0.72, 1.0, n.y * 0.5 + 0.5);  // a touch of sky from above
-  return vec3(uAmbient * sky) + uLightColour * diff;
+  return (vec3(uAmbient * sky) + uLightColour * diff) * 0.8;
 }
 
 float Specular(vec3 n, float power) {
@@ -103,9 +104,9 @@ void main() {
   c = uColour.rgb * Vignette();
 #elif MODE == 3
   vec3 tex = texture(uFaces, vec3(vUV, uLayerBase + vLayer)).rgb * uColour.rgb;
-  c = tex * Light(n) + uLightColour * (0.28 * Specular(n, 40.0));
+  c = tex * Light(n) + uLightColour * (0.12 * Specular(n, 24.0));
 #else
-  c = uColour.rgb * Light(n) + uLightColour * (0.15 * Specular(n, 24.0));
+  c = uColour.rgb * Light(n) + uLightColour * (0.1 * Specular(n, 24.0));
 #endif
   fragColour = vec4(c, 1.0);
 }

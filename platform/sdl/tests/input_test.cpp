@@ -178,6 +178,7 @@ TEST(SdlPacing, PresentKeepsToTheFrameRateTarget) {
   SdlOptions options = TestOptions();
   options.pace = true;
   SdlBackend backend(options);
+  KeepGlDriversLoaded();
   App app(backend);
   app.RegisterScene("Empty", [](Scene&) {});
   app.Boot("Empty");
