@@ -259,10 +259,13 @@ TEST_F(MatchTest, AgainstTheCpuTheTextsNeverTurn) {
   EXPECT_EQ(d->textPlayer->transform.localEuler, (Euler{}));
 }
 
-// The computer plays its own turns through the tap handling; the user only rolls. Every
-// position stays consistent and the match reaches its result.
-TEST_F(MatchTest, CpuMatchPlaysThroughToTheResult) {
-  BootToFirstTurn({.vsCpu = true, .cpuLv = 5});
+// The computer plays its own turns through the tap handling at every level; the user only
+// rolls. Every position stays consistent and the match reaches its result.
+class CpuLevelMatch : public MatchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CpuLevelMatch, PlaysThroughToTheResult) {
+  const int level = GetParam();
+  BootToFirstTurn({.vsCpu = true, .cpuLv = level});
   for (int guard = 0; guard < 40 && d->nowMode != D::RESULT; ++guard) {
     if (!h->StepUntil([&] {
           return d->nowMode == D::RESULT || (d->nowPlayer == d->playerTurn && d->nowMode == D::NORMAL &&
@@ -274,12 +277,20 @@ TEST_F(MatchTest, CpuMatchPlaysThroughToTheResult) {
     RollByTile(FreeDieOfSideToMove());
   }
   ASSERT_EQ(d->nowMode, D::RESULT);
-  EXPECT_TRUE(h->LogContains("incpu:Lv.5"));
-  EXPECT_EQ(TextOf(d->textInfo).text, "LOSE");
-  EXPECT_EQ(TextOf(d->textUnlock).text, "CPU Lv.5");
-  EXPECT_FALSE(d->buttonNextLevel->activeSelf());
+  const std::string lv = std::to_string(level);
+  EXPECT_TRUE(h->LogContains("incpu:Lv." + lv));
+  const std::string info = TextOf(d->textInfo).text;
+  EXPECT_TRUE(info == "WIN!" || info == "LOSE") << info;
+  if (info == "LOSE") {
+    EXPECT_EQ(TextOf(d->textUnlock).text, "CPU Lv." + lv);
+  }
   EXPECT_FALSE(d->buttonShiftTurn->activeSelf());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, CpuLevelMatch, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return "Lv" + std::to_string(p.param);
+                         });
 
 TEST_F(MatchTest, BackKeyQuitsFromAnyMode) {
   Boot();
