@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "platform/app.hpp"
 #include "platform/sdl/sdl_audio.hpp"
@@ -51,14 +52,28 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     }
   }
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  for (int samples : {options_.samples, 0}) {
+  // A plain context first. Multisampling is asked for only on a GPU: it costs a software
+  // rasteriser (Mesa's llvmpipe) about half its frame rate.
+  auto open = [&](int samples) {
     SetGlAttributes(samples);
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) continue;
-    gl_ = SDL_GL_CreateContext(window_);
-    if (gl_) break;
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
+    if (window_) gl_ = SDL_GL_CreateContext(window_);
+    if (window_ && !gl_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    return gl_ != nullptr;
+  };
+  if (open(0) && options_.samples > 0) {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    if (name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos) {
+      SDL_GL_DeleteContext(gl_);
+      SDL_DestroyWindow(window_);
+      gl_ = nullptr;
+      window_ = nullptr;
+      if (!open(options_.samples)) open(0);
+    }
   }
   if (!window_ || !gl_) {
     const std::string why = SDL_GetError();

@@ -33,7 +33,7 @@ struct SdlOptions {
   bool pace = true;   // wait to keep the frame-rate target (off for tests and benchmarks)
   bool audio = true;  // open an audio device (off: silent channels)
   bool fitToDisplay = true;  // shrink the window to fit a small display
-  int samples = 4;  // multisampling, when the driver offers it
+  int samples = 4;  // multisampling, when the driver offers it (never on a software rasteriser)
   std::filesystem::path saveFolder;  // empty: SDL's per-user preference folder
   std::string title = "Pip Kings";
 };

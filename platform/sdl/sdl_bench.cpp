@@ -134,9 +134,10 @@ void BM_FullBoardFrame(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-// The argument is the multisampling (4: as the game opens its window, 0: none).
-BENCHMARK(BM_FullBoardFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// The argument is the multisampling asked for (4, as the game asks; a software rasteriser
+// gets none either way, so on llvmpipe both runs measure the same thing).
+BENCHMARK(BM_FullBoardFrame)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace pk
