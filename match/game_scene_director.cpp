@@ -15,15 +15,17 @@
 #include "platform/tween.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
+#include "shell/scene_flow.hpp"
 #include "shell/sound_manager.hpp"
+#include "shell/widget_kit.hpp"
 #include "title/match_options.hpp"
 
 namespace pk {
 
 namespace {
 
-constexpr Colour kFadeBlack{0, 0, 0, 1};
-constexpr float kFadeSpeed = 3;
+using kit::TextOf;
+
 // The 2P layout turns the two texts to face the far side of the device and moves them this
 // far down (canvas units).
 constexpr Euler k2PAngles{180, 180, 0};
@@ -31,8 +33,6 @@ constexpr float kTextPlayerShift = 150;
 constexpr float kTextInfoShift = 200;
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-Text* TextOf(ObjectRef o) { return o ? o->GetComponent<Text>() : nullptr; }
 
 void SetShown(ObjectRef o, bool shown) {
   if (o) o->SetActive(shown);
@@ -68,14 +68,10 @@ void GameSceneDirector::Start() {
     t->text = MatchOptions::JapaneseFlg ? gameset_Ja : gameset_En;
     t->colour.a = 0;
   }
-  auto wire = [this](ObjectRef b, void (GameSceneDirector::*handler)()) {
-    if (!b) return;
-    if (auto* button = b->GetComponent<Button>()) button->AddListener([this, handler] { (this->*handler)(); });
-  };
-  wire(buttonTitle, &GameSceneDirector::ClickTitle);
-  wire(buttonRetry, &GameSceneDirector::ClickRetry);
-  wire(buttonNextLevel, &GameSceneDirector::ClickNextLevel);
-  wire(buttonShiftTurn, &GameSceneDirector::ClickShiftTurn);
+  kit::Connect(buttonTitle, [this] { ClickTitle(); });
+  kit::Connect(buttonRetry, [this] { ClickRetry(); });
+  kit::Connect(buttonNextLevel, [this] { ClickNextLevel(); });
+  kit::Connect(buttonShiftTurn, [this] { ClickShiftTurn(); });
   if (Text* t = TextOf(textInfo)) t->colour.a = 0;
   if (Text* t = TextOf(textUnlock)) t->colour.a = 0;
   SetShown(buttonRetry, false);
@@ -528,33 +524,29 @@ void GameSceneDirector::saveMode() {
 
 // --- Buttons ----------------------------------------------------------------------------
 
-void GameSceneDirector::PressFeedback(ObjectRef button) {
-  if (button) Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(button);
-}
-
 void GameSceneDirector::ClickRetry() {
   if (SoundManager::sm) SoundManager::sm->PlayBtn();
-  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
-  PressFeedback(buttonRetry);
+  ChangeScene(app(), MAIN_SCENE);
+  kit::PressShake(buttonRetry);
 }
 
 void GameSceneDirector::ClickNextLevel() {
   if (SoundManager::sm) SoundManager::sm->PlayBtn();
   MatchOptions::vsCpuLv += 1;
-  PressFeedback(buttonNextLevel);
-  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
+  kit::PressShake(buttonNextLevel);
+  ChangeScene(app(), MAIN_SCENE);
 }
 
 void GameSceneDirector::ClickShiftTurn() {
   if (SoundManager::sm) SoundManager::sm->PlayBtn();
   MatchOptions::playerTurnNum = playerTurn == 0 ? 1 : 0;
-  PressFeedback(buttonShiftTurn);
-  app().FadeToScene("MainScene", kFadeBlack, kFadeSpeed);
+  kit::PressShake(buttonShiftTurn);
+  ChangeScene(app(), MAIN_SCENE);
 }
 
 void GameSceneDirector::ClickTitle() {
   if (SoundManager::sm) SoundManager::sm->PlayBtn();
-  PressFeedback(buttonTitle);
+  kit::PressShake(buttonTitle);
   ShowDialog();
 }
 
@@ -567,7 +559,7 @@ void GameSceneDirector::ShowDialog() {
     dialogue->textDialog->text = MatchOptions::JapaneseFlg ? dialog_Ja : dialog_En;
   App& a = app();
   dialogue->FixDialog = [&a](DialogResult) {
-    a.FadeToScene("TitleScene", kFadeBlack, kFadeSpeed);
+    ChangeScene(a, TITLE_SCENE);
   };
 }
 

@@ -155,7 +155,6 @@ class GameSceneDirector final : public Component {
   void ShowResult();
   void Set2PLayout();
   void Set1PLayout();
-  void PressFeedback(ObjectRef button);
   std::string TurnNumber() const;
 };
 

@@ -2,12 +2,11 @@
 // "MainScene": the match. Register it with app.RegisterScene(MAIN_SCENE, BuildMainScene).
 
 #include "platform/scene.hpp"
+#include "shell/scene_flow.hpp"
 
 namespace pk {
 
 class GameSceneDirector;
-
-inline constexpr const char* MAIN_SCENE = "MainScene";
 
 // Camera over the board, light, background collider, the tile and dice templates, the dialog
 // template, the sound manager, the canvas with every widget of the match, then the director

@@ -4,7 +4,7 @@
 #include "platform/widgets.hpp"
 #include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 

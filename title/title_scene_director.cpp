@@ -6,22 +6,16 @@
 #include "platform/app.hpp"
 #include "platform/tween.hpp"
 #include "platform/widgets.hpp"
+#include "shell/scene_flow.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 
 namespace {
 
-constexpr const char* MAIN_SCENE_NAME = "MainScene";
-constexpr const char* TUTORIAL_SCENE_NAME = "TutorialScene";
-constexpr Colour FADE_BLACK{0, 0, 0, 1};
-constexpr float FADE_SPEED = 3;
-
-void Connect(ObjectRef button, std::function<void()> handler) {
-  if (Object* o = button.get())
-    if (auto* b = o->GetComponent<Button>()) b->AddListener(std::move(handler));
-}
+using kit::Connect;
+using kit::SetArrow;
 
 std::string LevelLabel(int level) { return "Lv." + std::to_string(level); }
 
@@ -80,17 +74,8 @@ void TitleSceneDirector::ConnectControls() {
 
 // --- Small helpers -----------------------------------------------------------------------
 
-void TitleSceneDirector::PressShake(ObjectRef button) {
-  if (button) Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(ref());
-}
-
 void TitleSceneDirector::PlayButtonSound() {
   if (SoundManager::sm) SoundManager::sm->PlayBtn();
-}
-
-void TitleSceneDirector::SetArrow(ObjectRef arrow, bool on) {
-  if (Object* o = arrow.get())
-    if (auto* b = o->GetComponent<Button>()) b->SetEnabledWithImage(on);
 }
 
 void TitleSceneDirector::SetTurnTexts() {
@@ -98,12 +83,10 @@ void TitleSceneDirector::SetTurnTexts() {
   kit::SetText(textVSPTurn, turnStrAry[playerTurnNum]);
 }
 
-void TitleSceneDirector::LoadScene(const char* name) { app().FadeToScene(name, FADE_BLACK, FADE_SPEED); }
-
 // --- Title panel -------------------------------------------------------------------------
 
 void TitleSceneDirector::ClickVSC() {
-  PressShake(buttonPve);
+  kit::PressShake(buttonPve);
   PlayButtonSound();
   vsCpuFlg = true;
   playerTurnNum = 0;
@@ -113,7 +96,7 @@ void TitleSceneDirector::ClickVSC() {
 }
 
 void TitleSceneDirector::ClickVSP() {
-  PressShake(buttonPvp);
+  kit::PressShake(buttonPvp);
   PlayButtonSound();
   vsCpuFlg = false;
   playerTurnNum = 0;
@@ -123,15 +106,15 @@ void TitleSceneDirector::ClickVSP() {
 }
 
 void TitleSceneDirector::ClickTutorial() {
-  PressShake(buttonTutorial);
+  kit::PressShake(buttonTutorial);
   PlayButtonSound();
   app().Log("click tutorial");
   fromtitleFlg = true;
-  LoadScene(TUTORIAL_SCENE_NAME);
+  ChangeScene(app(), TUTORIAL_SCENE);
 }
 
 void TitleSceneDirector::ClickConfig() {
-  PressShake(buttonConfig);
+  kit::PressShake(buttonConfig);
   PlayButtonSound();
   FadeTween(PANEL_CONFIG);
 }
@@ -146,23 +129,23 @@ void TitleSceneDirector::ClickExit() {
 void TitleSceneDirector::ClickStart() {
   PlayButtonSound();
   if (vsCpuFlg) {
-    PressShake(buttonVSCStart);
+    kit::PressShake(buttonVSCStart);
     if (tutorialFlg) {
       // A first match against the computer is preceded by the tutorial, which then leads on.
       app().Log("click start to tutorial");
       fromtitleFlg = false;
-      LoadScene(TUTORIAL_SCENE_NAME);
+      ChangeScene(app(), TUTORIAL_SCENE);
     } else {
-      LoadScene(MAIN_SCENE_NAME);
+      ChangeScene(app(), MAIN_SCENE);
     }
   } else {
-    PressShake(buttonVSPStart);
-    LoadScene(MAIN_SCENE_NAME);
+    kit::PressShake(buttonVSPStart);
+    ChangeScene(app(), MAIN_SCENE);
   }
 }
 
 void TitleSceneDirector::ClickBack() {
-  PressShake(vsCpuFlg ? buttonVSCBack : buttonVSPBack);
+  kit::PressShake(vsCpuFlg ? buttonVSCBack : buttonVSPBack);
   PlayButtonSound();
   FadeTween(PANEL_TITLE);
 }
@@ -251,7 +234,7 @@ void TitleSceneDirector::ClickSULink() { app().OpenURL(supportURL); }
 void TitleSceneDirector::ClickPPLink() { app().OpenURL(PrivacyPolicyURL); }
 
 void TitleSceneDirector::ClickConfigBack() {
-  PressShake(buttonConfigBack);
+  kit::PressShake(buttonConfigBack);
   PlayButtonSound();
   SaveMatchSettings(app().Save());
   FadeTween(PANEL_TITLE);

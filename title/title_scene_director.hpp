@@ -10,11 +10,10 @@
 
 #include "platform/object.hpp"
 #include "shell/bunner.hpp"
+#include "shell/scene_flow.hpp"
 #include "title/match_options.hpp"
 
 namespace pk {
-
-inline constexpr const char* TITLE_SCENE = "TitleScene";
 
 class TitleSceneDirector final : public Component, public MatchOptions {
  public:
@@ -141,12 +140,9 @@ class TitleSceneDirector final : public Component, public MatchOptions {
  private:
   void ConnectControls();
   void ShowPanel(int panelNum);
-  void PressShake(ObjectRef button);
   void PlayButtonSound();
-  void SetArrow(ObjectRef arrow, bool on);
   void ApplyLevelArrowRule();
   void SetTurnTexts();
-  void LoadScene(const char* name);
   int LevelPageOffset() const { return vsCpuLv < LEVEL_BUTTONS ? 0 : LEVEL_BUTTONS; }
 };
 

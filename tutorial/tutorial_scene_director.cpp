@@ -7,20 +7,16 @@
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 #include "title/title_scene_director.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 
 namespace {
 
-constexpr Colour FADE_BLACK{0, 0, 0, 1};
-constexpr float FADE_SPEED = 3;
-constexpr int LAST_PAGE = TutorialSceneDirector::tutorialPageMax - 1;
+using kit::Connect;
+using kit::SetArrow;
 
-void Connect(ObjectRef button, std::function<void()> handler) {
-  if (Object* o = button.get())
-    if (auto* b = o->GetComponent<Button>()) b->AddListener(std::move(handler));
-}
+constexpr int LAST_PAGE = TutorialSceneDirector::tutorialPageMax - 1;
 
 void SetTemplateMaterial(ObjectRef prefab, Material m) {
   if (Object* o = prefab.get())
@@ -129,11 +125,6 @@ void TutorialSceneDirector::EndAnimation() {
   animationWaitTimer = 1;
 }
 
-void TutorialSceneDirector::SetArrow(ObjectRef arrow, bool on) {
-  if (Object* o = arrow.get())
-    if (auto* b = o->GetComponent<Button>()) b->SetEnabledWithImage(on);
-}
-
 void TutorialSceneDirector::TutorialPanelInit() {
   app().Log("TutorialPanelInit");
   if (tutorialPageCount == 0) {
@@ -169,7 +160,7 @@ void TutorialSceneDirector::ClickTutorialR() {
     endFlg = true;
     if (SoundManager::sm) SoundManager::sm->playEnd();
     app().Save().SaveBool("TutorialFlg", false);
-    app().FadeToScene(TitleSceneDirector::fromtitleFlg ? TITLE_SCENE : "MainScene", FADE_BLACK, FADE_SPEED);
+    ChangeScene(app(), TitleSceneDirector::fromtitleFlg ? TITLE_SCENE : MAIN_SCENE);
     return;
   }
   ++tutorialPageCount;
@@ -184,9 +175,8 @@ void TutorialSceneDirector::ClickTutorialR() {
 }
 
 void TutorialSceneDirector::ClickTutorialBack() {
-  if (buttonTutorialBack)
-    Tweens().ShakeScale(buttonTutorialBack, 0.3f, 0.5f, 10, 90, true).SetLink(ref());
-  app().FadeToScene(TITLE_SCENE, FADE_BLACK, FADE_SPEED);
+  kit::PressShake(buttonTutorialBack);
+  ChangeScene(app(), TITLE_SCENE);
 }
 
 // --- Board -------------------------------------------------------------------------------

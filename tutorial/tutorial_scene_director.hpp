@@ -17,13 +17,12 @@
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
+#include "shell/scene_flow.hpp"
 #include "tutorial/tutorial_texts.hpp"
 
 namespace pk {
 
 class UnitController;
-
-inline constexpr const char* TUTORIAL_SCENE = "TutorialScene";
 
 class TutorialSceneDirector final : public Component {
  public:
@@ -110,7 +109,6 @@ class TutorialSceneDirector final : public Component {
   void PickAndHop(int x, int y);
   void Shrink(int x, int y);
   void PopIn();
-  void SetArrow(ObjectRef arrow, bool on);
 };
 
 // The director of a built "TutorialScene", or null.

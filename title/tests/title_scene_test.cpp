@@ -10,7 +10,7 @@
 #include "platform/save_store.hpp"
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 namespace {

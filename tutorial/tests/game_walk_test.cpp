@@ -15,7 +15,7 @@
 #include "shell/dialogue.hpp"
 #include "shell/sound_manager.hpp"
 #include "title/title_scene.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 #include "tutorial/tutorial_scene.hpp"
 
 namespace pk {

@@ -13,7 +13,7 @@
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 #include "title/match_options.hpp"
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 namespace {

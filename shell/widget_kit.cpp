@@ -1,6 +1,7 @@
-#include "title/widget_kit.hpp"
+#include "shell/widget_kit.hpp"
 
 #include "platform/scene.hpp"
+#include "platform/tween.hpp"
 
 namespace pk::kit {
 
@@ -70,6 +71,20 @@ Object& MakeVignette(Scene& s, Object& parent) {
   img.colour = VIGNETTE;
   img.raycastTarget = false;
   return v;
+}
+
+void Connect(ObjectRef button, std::function<void()> handler) {
+  if (Object* o = button.get())
+    if (auto* b = o->GetComponent<Button>()) b->AddListener(std::move(handler));
+}
+
+void SetArrow(ObjectRef arrow, bool on) {
+  if (Object* o = arrow.get())
+    if (auto* b = o->GetComponent<Button>()) b->SetEnabledWithImage(on);
+}
+
+void PressShake(ObjectRef button) {
+  if (Object* b = button.get()) b->Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(button);
 }
 
 Text* TextOf(ObjectRef o) {

@@ -1,7 +1,8 @@
 #pragma once
-// The menu look shared by the title and the tutorial: palette and a few widget makers.
+// The interface look every scene shares: palette, a few widget makers and the press shake.
 // Sizes and positions are canvas units of the 1080 x 1920 portrait canvas.
 
+#include <functional>
 #include <string>
 
 #include "platform/math.hpp"
@@ -49,6 +50,15 @@ Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right,
 
 // The soft dark edge at the top and bottom of the screen; lets every click through.
 Object& MakeVignette(Scene& s, Object& parent);
+
+// Runs `handler` on every click of the button; nothing when `button` is not one.
+void Connect(ObjectRef button, std::function<void()> handler);
+
+// Switches a button on or off together with its image (an arrow with nothing to do hides).
+void SetArrow(ObjectRef arrow, bool on);
+
+// The little shake a pressed button gives (its scale, 0.3 s, fading out).
+void PressShake(ObjectRef button);
 
 // The Text of a widget object (its own, else its first descendant's); null when it has none.
 Text* TextOf(ObjectRef o);
