@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,21 @@
 #include "platform/sdl/synth.hpp"
 
 namespace pk {
+namespace {
+
+// alsa-lib prints its own complaints to standard error when a machine has no sound card; the
+// game says it once, in its own words. Quieten alsa-lib if it is there (SDL loads it itself).
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa() {
+  static void* lib = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+}
+
+}  // namespace
 
 SdlAudio::SdlAudio(std::function<void(const std::string&)> log, std::function<double()> clock)
     : clock_(std::move(clock)) {
@@ -25,6 +41,7 @@ SdlAudio::SdlAudio(std::function<void(const std::string&)> log, std::function<do
   }
 
   std::string why;
+  QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
   } else {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/app.hpp"
+#include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/text_renderer.hpp"
 
@@ -36,6 +37,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses also plays
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
     throw SdlStartError(std::string("no display to open a window on (") + SDL_GetError() + ")");
   counterStart_ = SDL_GetPerformanceCounter();
@@ -87,6 +89,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     throw SdlStartError("the OpenGL driver offers less than version 3.3");
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
+  SetIcon();
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
@@ -107,6 +110,30 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     saveFolder_ = std::filesystem::temp_directory_path() / "pipkings";
     WriteLog(std::string("save: no per-user data folder (") + SDL_GetError() + "), using " + saveFolder_.string());
   }
+}
+
+void SdlBackend::SetIcon() {
+  // The ivory five, painted like the dice, with rounded corners.
+  constexpr int N = DIE_FACE_SIZE;
+  const std::vector<std::uint8_t> face = PaintDieFace(Material::DotDiceWhite, 5, nullptr);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_LockSurface(icon);
+  for (int y = 0; y < N; ++y) {
+    auto* row = static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch;
+    const std::uint8_t* src = face.data() + static_cast<std::size_t>((N - 1 - y) * N) * 4;  // face rows run bottom-up
+    for (int x = 0; x < N; ++x) {
+      const float r = N * 0.18f;
+      const float dx = std::max(0.0f, std::abs(static_cast<float>(x) + 0.5f - N * 0.5f) - (N * 0.5f - r));
+      const float dy = std::max(0.0f, std::abs(static_cast<float>(y) + 0.5f - N * 0.5f) - (N * 0.5f - r));
+      const float alpha = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+      std::copy(src + x * 4, src + x * 4 + 3, row + x * 4);
+      row[x * 4 + 3] = static_cast<std::uint8_t>(alpha * 255.0f);
+    }
+  }
+  SDL_UnlockSurface(icon);
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 SdlBackend::~SdlBackend() {

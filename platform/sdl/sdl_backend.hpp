@@ -78,6 +78,7 @@ class SdlBackend final : public Backend {
 
  private:
   void UpdateDrawableSize();
+  void SetIcon();
   Vec2 ToPixels(float x, float y) const;
   void Pace();
 
