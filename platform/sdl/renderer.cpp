@@ -218,7 +218,8 @@ struct Renderer::Impl {
       const glm::mat4 w = ToGlm(m.world);
       meshPass.shadows.emplace_back(glm::vec3(w[3]), 0.5f * glm::length(glm::vec3(w[0])));
     }
-    for (const MeshDraw& m : f.meshes) DrawMesh(ToGlm(m.world), m.mesh, m.material, m.colour);
+    for (const MeshDraw& m : f.meshes)  // the board and dice are opaque
+      DrawMesh(ToGlm(m.world), m.mesh, m.material, {m.colour.r, m.colour.g, m.colour.b, 1});
     glDisable(GL_DEPTH_TEST);
   }
 
@@ -316,12 +317,28 @@ struct Renderer::Impl {
   void DrawWidgetMesh(const WidgetDraw& w) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
     // The canvas is left-handed like the scene: +z points into the screen. A fixed studio
     // light for interface meshes: from the upper left, in front of the screen.
     BeginMeshPass(ortho * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)), true, {0, 0, -1},
                   {0.45f, -0.6f, 0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
-    DrawMesh(ToGlm(w.toScreen), w.mesh, w.material, w.colour);
+    const glm::mat4 world = ToGlm(w.toScreen);
+    if (w.colour.a >= 1.0f) {
+      glDisable(GL_BLEND);
+      glDepthFunc(GL_LESS);
+      DrawMesh(world, w.mesh, w.material, w.colour);
+    } else {
+      // Fading with its panel: depth first, then only the nearest surface is blended in, so
+      // the far faces never show through.
+      glDepthFunc(GL_LESS);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      DrawMesh(world, w.mesh, w.material, w.colour);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      DrawMesh(world, w.mesh, w.material, w.colour);
+      glDepthFunc(GL_LESS);
+    }
     BeginWidgets();
   }
 

@@ -108,7 +108,7 @@ void main() {
 #else
   c = uColour.rgb * Light(n) + uLightColour * (0.1 * Specular(n, 24.0));
 #endif
-  fragColour = vec4(c, 1.0);
+  fragColour = vec4(c * uColour.a, uColour.a);  // premultiplied; opaque in the scene
 }
 )";
 

@@ -333,6 +333,41 @@ INSTANTIATE_TEST_SUITE_P(AllSprites, SpriteTest,
                                            SpriteCase{Sprite::Tick, false, false}, SpriteCase{Sprite::Vignette, false, true}),
                          [](const auto& tp) { return SpriteName(tp.param.sprite); });
 
+std::function<void(Scene&)> CanvasDie(float alpha) {
+  return [alpha](Scene& s) {
+    AddCamera(s, {0, 10, 0}, 0);
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>().Fill();
+    canvas.AddComponent<CanvasGroup>().alpha = alpha;
+    Object& d = s.CreateWidget("animationDiceWhite", canvas);
+    d.GetComponent<RectTransform>()->sizeDelta = {1, 1};
+    d.transform.localScale = {400, 400, 400};
+    d.transform.localEuler = {20, 35, 0};
+    auto& mr = d.AddComponent<MeshRenderer>();
+    mr.mesh = MeshKind::Die;
+    mr.material = Material::DotDiceWhite;
+  };
+}
+
+TEST_F(RenderTest, ADieUnderAFadingPanelFadesAsOneSurface) {
+  const Picture solid = Run(CanvasDie(1));
+  app_ = std::make_unique<App>(*backend_);
+  const Picture half = Run(CanvasDie(0.5f));
+  app_ = std::make_unique<App>(*backend_);
+  const Picture none = Run(CanvasDie(0));
+  // Half way between the die and the backdrop, all over the die: no far face shows through.
+  int off = 0, total = 0;
+  for (int y = -80; y <= 80; y += 8)
+    for (int x = -80; x <= 80; x += 8) {
+      const Vec2 p{solid.Mid().x + static_cast<float>(x), solid.Mid().y + static_cast<float>(y)};
+      const Rgb a = solid.At(p), b = none.At(p), h = half.At(p);
+      ++total;
+      if (std::abs(h.g - (a.g + b.g) / 2) > 6) ++off;
+    }
+  EXPECT_EQ(off, 0) << half.Save("canvas_die_half") << " of " << total;
+}
+
 TEST_F(RenderTest, DieUnderACanvasDrawsAsASolidCube) {
   const Picture pic = Run([](Scene& s) {
     AddCamera(s, {0, 10, 0}, 0);
