@@ -1,0 +1,80 @@
+#pragma once
+// The input storm: the whole game from the title on the headless backend under a seeded
+// stream of random touches, button presses, pauses and frame times, with the board grid
+// checked after every frame of a match and the save file read back at every restart and at
+// the end.
+//
+//   StormOptions o;
+//   o.events = 200000;
+//   o.seed = 7;
+//   StormReport r = RunStorm(o);
+//   std::cout << FormatReport(r);   // same seed, same report
+//   return r.violations == 0 ? 0 : 1;
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pk {
+
+class App;
+class GameSceneDirector;
+
+struct StormOptions {
+  std::uint64_t events = 2000;
+  std::uint64_t seed = 1;
+  // Where the game keeps its save file; empty: a fresh temporary folder, removed afterwards.
+  std::filesystem::path saveFolder;
+  // After the last event, press the back key once and check that the game quits.
+  bool backKeyAtEnd = true;
+  // Called now and then with a one-line progress note (the long runs); may be empty.
+  std::function<void(const std::string&)> progress;
+};
+
+struct StormReport {
+  std::uint64_t seed = 0;
+  std::uint64_t events = 0;
+  std::uint64_t frames = 0;
+  double virtualSeconds = 0;
+  // What the events were.
+  std::uint64_t buttonPresses = 0;
+  std::uint64_t screenTaps = 0;
+  std::uint64_t tileTaps = 0;
+  std::uint64_t dieTaps = 0;
+  std::uint64_t moveAttempts = 0;   // a die of the side to move, then one of its tiles
+  std::uint64_t tapsDuringFade = 0;
+  std::uint64_t tapsDuringAnimation = 0;  // in a match while a wait timer runs
+  std::uint64_t pauses = 0;
+  std::uint64_t screenChanges = 0;
+  std::uint64_t languageChanges = 0;
+  // What the game did.
+  std::map<std::string, std::uint64_t> sceneLoads;  // by scene name, the first boot included
+  std::uint64_t matchesFinished = 0;
+  std::uint64_t dialogsOpened = 0;
+  std::uint64_t dialogsCancelled = 0;
+  std::uint64_t restarts = 0;  // the game quit by its EXIT button and was started again
+  std::uint64_t gridChecks = 0;
+  bool backKeyPressed = false;
+  bool quitByBackKey = false;
+  // Faults: every broken rule, counted; the first few described.
+  std::uint64_t violations = 0;
+  std::vector<std::string> firstViolations;
+};
+
+StormReport RunStorm(const StormOptions& options);
+std::string FormatReport(const StormReport& report);
+
+// The board grid's rules, as the storm checks them after each frame of a match: every die on
+// the grid names its own cell, no die is in two cells, at most five dice a side, and the
+// chosen die is on the grid. Empty when they hold, else what is broken.
+std::string CheckMatchGrid(const GameSceneDirector& match);
+
+// Reads every saved key back from the save file in `folder` as the title start does. Empty
+// when each key present has its type (and "ClearLevelAry" its ten entries, in a shape that
+// levels opened one by one can reach), else what is wrong.
+std::string CheckSaveFile(const std::filesystem::path& folder);
+
+}  // namespace pk

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/unit.hpp"
+#include "match/game_scene_director.hpp"
+#include "storm/storm.hpp"
+
+namespace pk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
+  GameSceneDirector m;
+  PlainUnit a(0, {0, 0}, 1), b(1, {4, 4}, 1);
+  m.units[0][0] = &a;
+  m.units[4][4] = &b;
+  EXPECT_EQ(CheckMatchGrid(m), "");
+
+  m.units[2][2] = &a;  // the same die in a second cell
+  const std::string twice = CheckMatchGrid(m);
+  EXPECT_NE(twice.find("holds the die of (0, 0)"), std::string::npos) << twice;
+  EXPECT_NE(twice.find("stands in another cell"), std::string::npos) << twice;
+  m.units[2][2] = nullptr;
+
+  PlainUnit many[6] = {{0, {0, 1}, 2}, {0, {1, 1}, 2}, {0, {2, 1}, 2}, {0, {3, 1}, 2}, {0, {4, 1}, 2}, {0, {0, 2}, 2}};
+  for (PlainUnit& u : many) m.units[u.Pos.x][u.Pos.y] = &u;
+  EXPECT_NE(CheckMatchGrid(m).find("side 0 has 7 dice"), std::string::npos);
+}
+
+class StormSaveCheck : public ::testing::Test {
+ protected:
+  StormSaveCheck() {
+    folder = fs::temp_directory_path() /
+             ("pk-storm-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~StormSaveCheck() override { fs::remove_all(folder); }
+  void Write(const std::string& text) { std::ofstream(folder / "save.json", std::ios::binary) << text; }
+  fs::path folder;
+};
+
+TEST_F(StormSaveCheck, GoodFilesReadBack) {
+  EXPECT_EQ(CheckSaveFile(folder), "");  // no file yet: every default
+  Write(R"({"TutorialFlg": false, "SoundValue": 0.4, "DiceTypeFlg": true, "MoveLineFlg": false,
+            "ClearLevelAry": [2, 2, 1, 0, 0, 0, 0, 0, 0, 0]})");
+  EXPECT_EQ(CheckSaveFile(folder), "");
+  Write(R"({"ClearLevelAry": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2]})");
+  EXPECT_EQ(CheckSaveFile(folder), "");
+}
+
+TEST_F(StormSaveCheck, BadFilesAreNamed) {
+  const struct {
+    const char* file;
+    const char* named;
+  } cases[] = {
+      {"{not json", "corrupt"},
+      {R"({"MoveLineFlg": 1})", "MoveLineFlg"},
+      {R"({"ClearLevelAry": [2, 1]})", "ClearLevelAry"},
+      {R"({"ClearLevelAry": [2, 0, 1, 0, 0, 0, 0, 0, 0, 0]})", "opened one by one"},
+      {R"({"SoundValue": 3})", "out of 0..1"},
+  };
+  for (const auto& c : cases) {
+    Write(c.file);
+    EXPECT_NE(CheckSaveFile(folder).find(c.named), std::string::npos) << c.file;
+  }
+  Write("{}");
+  std::ofstream(folder / "save.json.tmp") << "{}";
+  EXPECT_NE(CheckSaveFile(folder).find("temporary"), std::string::npos);
+}
+
+TEST(Storm, TheSameSeedPlaysTheSameStorm) {
+  StormOptions o;
+  o.events = 400;
+  o.seed = 11;
+  const StormReport a = RunStorm(o);
+  const StormReport b = RunStorm(o);
+  EXPECT_EQ(FormatReport(a), FormatReport(b));
+  EXPECT_EQ(a.violations, 0u) << FormatReport(a);
+  EXPECT_TRUE(a.quitByBackKey);
+  EXPECT_GT(a.frames, a.events);
+  o.seed = 12;
+  EXPECT_NE(FormatReport(RunStorm(o)), FormatReport(a));
+}
+
+}  // namespace
+}  // namespace pk
