@@ -260,16 +260,19 @@ AudioDevice& SdlBackend::Audio() { return *audio_; }
 std::filesystem::path SdlBackend::SaveFolder() { return saveFolder_; }
 
 std::string SdlBackend::SystemLanguage() {
-  std::string lang = "en";
+  // The first preferred language that is a real language code; "C" and "POSIX" are not.
+  std::string lang;
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    if (locales[0].language) {
-      lang = locales[0].language;
-      std::transform(lang.begin(), lang.end(), lang.begin(),
+    for (const SDL_Locale* l = locales; l->language && lang.empty(); ++l) {
+      std::string code = l->language;
+      std::transform(code.begin(), code.end(), code.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const bool letters = std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      if (letters && code.size() >= 2 && code.size() <= 3 && code != "posix") lang = code;
     }
     SDL_free(locales);
   }
-  return lang;
+  return lang.empty() ? "en" : lang;
 }
 
 void SdlBackend::OpenURL(const std::string& url) {

@@ -106,10 +106,25 @@ TEST_F(InputTest, TheScreenIsTheWindowInPixels) {
   EXPECT_EQ(app_->ScreenSize(), backend_->ScreenSize());
 }
 
-TEST_F(InputTest, LanguageIsATwoLetterLowercaseCode) {
-  const std::string lang = backend_->SystemLanguage();
-  ASSERT_GE(lang.size(), 2u);
-  for (char c : lang) EXPECT_TRUE(c >= 'a' && c <= 'z') << lang;
+TEST_F(InputTest, LanguageIsTheFirstPreferredLanguageCode) {
+  struct Case {
+    const char* lang;
+    const char* language;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", "", "ja"},
+      {"en_GB.UTF-8", "", "en"},
+      {"C", "ja_JP", "ja"},  // "C" is no language: the next one counts
+      {"C", "", "en"},
+      {"C.UTF-8", "", "en"},
+  };
+  for (const Case& c : cases) {
+    setenv("LANG", c.lang, 1);
+    setenv("LC_ALL", c.lang, 1);
+    setenv("LANGUAGE", c.language, 1);
+    EXPECT_EQ(backend_->SystemLanguage(), c.code) << c.lang << " / " << c.language;
+  }
 }
 
 TEST_F(InputTest, AClickInTheWindowPressesTheButtonUnderIt) {
