@@ -1,7 +1,9 @@
 #include "platform/save_store.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -17,21 +19,13 @@ namespace fs = std::filesystem;
 
 SaveStore::SaveStore(fs::path folder, LogSink log) : folder_(std::move(folder)), log_(std::move(log)) {}
 
-void SaveStore::EnsureLoaded() {
-  if (loaded_) return;
-  loaded_ = true;
-  doc_ = nlohmann::json::object();
-  const fs::path path = FilePath();
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return;  // first run: every key reads as its default
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log_("save: cannot read " + path.string() + "; using defaults");
-    corrupt_ = true;
-    return;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+fs::path SaveStore::TempPath() const {
+  fs::path tmp = FilePath();
+  tmp += ".tmp";
+  return tmp;
+}
+
+std::optional<nlohmann::json> SaveStore::Parse(const std::string& text) {
   // Our own keys nest two deep. A deeper file would be written back recursively, with
   // indentation growing with the square of the depth: treat it as corrupt instead.
   bool tooDeep = false;
@@ -42,13 +36,67 @@ void SaveStore::EnsureLoaded() {
       tooDeep = true;
     return !tooDeep;
   };
-  nlohmann::json parsed = nlohmann::json::parse(buffer.str(), depthCheck, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object() || tooDeep) {
+  nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object() || tooDeep) return std::nullopt;
+  return parsed;
+}
+
+namespace {
+
+std::optional<std::string> ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return buffer.str();
+}
+
+}  // namespace
+
+void SaveStore::RecoverUnfinishedSave() {
+  const fs::path tmp = TempPath();
+  std::error_code ec;
+  // Anything else in its place (a folder, say) is not ours to remove; the next save reports it.
+  if (!fs::is_regular_file(tmp, ec)) return;
+  const fs::path path = FilePath();
+  if (!fs::exists(path, ec)) {
+    // The first save, or the one after a corrupt file was kept aside, died before its rename.
+    // Synced before the rename was due, a whole temporary file is that save.
+    const auto text = ReadWhole(tmp);
+    if (text && Parse(*text)) {
+      fs::rename(tmp, path, ec);
+      if (!ec) {
+        log_("save: finished the save cut short in " + tmp.string());
+        return;
+      }
+    }
+  }
+  fs::remove(tmp, ec);
+  log_("save: removed the save cut short in " + tmp.string() + "; reading the last complete one");
+}
+
+void SaveStore::EnsureLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  doc_ = nlohmann::json::object();
+  RecoverUnfinishedSave();
+  const fs::path path = FilePath();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;  // first run: every key reads as its default
+  const auto text = ReadWhole(path);
+  if (!text) {
+    log_("save: cannot read " + path.string() + "; using defaults");
+    corrupt_ = true;
+    return;
+  }
+  auto parsed = Parse(*text);
+  if (!parsed) {
     log_("save: " + path.string() + " is corrupt; using defaults");
     corrupt_ = true;
     return;
   }
-  doc_ = std::move(parsed);
+  doc_ = std::move(*parsed);
 }
 
 const nlohmann::json* SaveStore::Lookup(const std::string& key) {
@@ -139,28 +187,48 @@ bool SaveStore::SaveIntArray(const std::string& key, const std::vector<int>& val
   return Write();
 }
 
+SaveStore::Disk SaveStore::RealDisk() {
+  Disk disk;
+  disk.writeFile = [](const fs::path& path, const std::string& text, std::string& why) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) {
+      why = std::strerror(errno);
+      return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+#if defined(__unix__) || defined(__APPLE__)
+    ok = ::fsync(fileno(f)) == 0 && ok;
+#endif
+    // errno of the first failure; fclose may set its own.
+    if (!ok) why = std::strerror(errno);
+    if (std::fclose(f) != 0 && ok) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    return ok;
+  };
+  disk.replace = [](const fs::path& from, const fs::path& to, std::string& why) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) why = ec.message();
+    return !ec;
+  };
+  return disk;
+}
+
 bool SaveStore::Write() {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   const fs::path path = FilePath();
-  fs::path tmp = path;
-  tmp += ".tmp";
+  const fs::path tmp = TempPath();
   const std::string text = doc_.dump(2) + "\n";
 
-  std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
-  if (!f) {
-    log_("save: cannot write " + tmp.string() + "; the saved file is unchanged");
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-#if defined(__unix__) || defined(__APPLE__)
-  ok = ::fsync(fileno(f)) == 0 && ok;
-#endif
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    log_("save: writing " + tmp.string() + " failed; the saved file is unchanged");
-    fs::remove(tmp, ec);
+  std::string why;
+  if (!disk_.writeFile(tmp, text, why)) {
+    log_("save: cannot write " + tmp.string() + " (" + why + "); the saved file is unchanged");
+    // A part-written file is of no use; a folder in its place is not ours.
+    if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
     return false;
   }
   if (corrupt_) {
@@ -171,9 +239,8 @@ bool SaveStore::Write() {
     if (!ec) log_("save: kept the corrupt file as " + aside.string());
     corrupt_ = false;
   }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    log_("save: cannot replace " + path.string() + " (" + ec.message() + ")");
+  if (!disk_.replace(tmp, path, why)) {
+    log_("save: cannot replace " + path.string() + " (" + why + "); the saved file is unchanged");
     fs::remove(tmp, ec);
     return false;
   }

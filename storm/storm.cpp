@@ -403,6 +403,9 @@ std::string CheckSaveFile(const fs::path& folder) {
   std::vector<std::string> log;
   SaveStore store(folder, [&log](const std::string& line) { log.push_back(line); });
   std::ostringstream fault;
+  // Before the first load, which would clear it away.
+  std::error_code ec;
+  if (fs::exists(store.TempPath(), ec)) fault << "a temporary save file was left behind; ";
   store.LoadBool("TutorialFlg", true);
   const float volume = store.LoadFloat("SoundValue", 1.0f);
   store.LoadBool("DiceTypeFlg", true);
@@ -421,10 +424,6 @@ std::string CheckSaveFile(const fs::path& folder) {
     for (int v : levels) fault << ' ' << v;
     fault << " is no progress levels opened one by one can reach; ";
   }
-  std::error_code ec;
-  fs::path tmp = store.FilePath();
-  tmp += ".tmp";
-  if (fs::exists(tmp, ec)) fault << "a temporary save file was left behind; ";
   return fault.str();
 }
 

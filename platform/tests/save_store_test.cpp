@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -139,6 +141,126 @@ TEST_F(SaveStoreTest, AFailedWriteLeavesTheOldFileAsItWas) {
   EXPECT_EQ(ReadFile(), before);
   EXPECT_EQ(Open().LoadFloat("SoundValue", 1.0f), 0.5f);
 }
+
+// --- Faults of the disk and of the process ------------------------------------------------
+
+// A save that cannot reach the disk: the call fails, the log says why, the last complete file
+// is untouched and no temporary file is left; once the disk is back, saving works again.
+struct WriteFault {
+  const char* name;
+  const char* reason;  // in the log line
+  SaveStore::Disk (*disk)();
+};
+
+SaveStore::Disk ReadOnlyFolder() {
+  SaveStore::Disk d = SaveStore::RealDisk();
+  d.writeFile = [](const fs::path&, const std::string&, std::string& why) {
+    why = std::strerror(EACCES);  // what opening a file in a read-only folder gives
+    return false;
+  };
+  return d;
+}
+
+SaveStore::Disk DiskFullHalfway() {
+  SaveStore::Disk d = SaveStore::RealDisk();
+  d.writeFile = [](const fs::path& path, const std::string& text, std::string& why) {
+    std::ofstream(path, std::ios::binary) << text.substr(0, text.size() / 2);
+    why = std::strerror(ENOSPC);
+    return false;
+  };
+  return d;
+}
+
+SaveStore::Disk RenameRefused() {
+  SaveStore::Disk d = SaveStore::RealDisk();
+  d.replace = [](const fs::path&, const fs::path&, std::string& why) {
+    why = std::strerror(EIO);
+    return false;
+  };
+  return d;
+}
+
+class SaveStoreWriteFault : public SaveStoreTest, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(SaveStoreWriteFault, KeepsTheLastCompleteFileAndSaysWhy) {
+  ASSERT_TRUE(Open().SaveIntArray("ClearLevelAry", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const std::string before = ReadFile();
+
+  SaveStore s = Open();
+  s.SetDisk(GetParam().disk());
+  EXPECT_FALSE(s.SaveIntArray("ClearLevelAry", {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(GetParam().reason), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("unchanged"), std::string::npos) << log[0];
+  EXPECT_EQ(ReadFile(), before);
+  EXPECT_FALSE(fs::exists(folder / "save.json.tmp"));
+  EXPECT_EQ(Open().LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[1], 1);
+
+  // The disk is back: the next save writes what the game holds now.
+  s.SetDisk(SaveStore::RealDisk());
+  EXPECT_TRUE(s.SaveBool("TutorialFlg", false));
+  SaveStore again = Open();
+  EXPECT_EQ(again.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[1], 2);
+  EXPECT_FALSE(again.LoadBool("TutorialFlg", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, SaveStoreWriteFault,
+    ::testing::Values(WriteFault{"read_only_folder", "Permission denied", ReadOnlyFolder},
+                      WriteFault{"disk_full", "No space left on device", DiskFullHalfway},
+                      WriteFault{"rename_refused", "Input/output error", RenameRefused}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SaveStoreTest, AFolderThatCannotBeMadeReadsDefaultsAndFailsEachSave) {
+  // A plain file stands where the folder should be: nothing can go in it, even for root.
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  SaveStore s = Open();
+  EXPECT_TRUE(s.LoadBool("TutorialFlg", true));
+  EXPECT_FALSE(s.SaveBool("TutorialFlg", false));
+  EXPECT_FALSE(s.SaveFloat("SoundValue", 0.2f));
+  EXPECT_EQ(log.size(), 2u);
+  // In memory the game keeps what it was told.
+  EXPECT_FALSE(s.LoadBool("TutorialFlg", true));
+  fs::remove(folder);
+}
+
+// The process died between writing the temporary file and renaming it over the save.
+struct CutShort {
+  const char* name;
+  const char* saved;  // the last complete file, or null
+  const char* tmp;    // what the temporary file holds
+  bool tutorialFlg;   // what the next start reads
+};
+
+class SaveStoreCutShort : public SaveStoreTest, public ::testing::WithParamInterface<CutShort> {};
+
+TEST_P(SaveStoreCutShort, TheNextStartReadsTheLastCompleteSaveAndCleansUp) {
+  if (GetParam().saved) WriteFile(GetParam().saved);
+  std::ofstream(folder / "save.json.tmp", std::ios::binary) << GetParam().tmp;
+  SaveStore s = Open();
+  EXPECT_EQ(s.LoadBool("TutorialFlg", true), GetParam().tutorialFlg);
+  EXPECT_FALSE(fs::exists(folder / "save.json.tmp"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("cut short"), std::string::npos) << log[0];
+  if (GetParam().saved) {
+    EXPECT_EQ(ReadFile(), GetParam().saved);
+  }
+  // And the next save goes through as usual.
+  EXPECT_TRUE(s.SaveFloat("SoundValue", 0.7f));
+  EXPECT_EQ(Open().LoadBool("TutorialFlg", true), GetParam().tutorialFlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveStoreCutShort,
+    ::testing::Values(
+        // The usual case: the old file stays, whatever the new one got to.
+        CutShort{"whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", false},
+        CutShort{"partial_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": tr)", false},
+        // No file at all: a whole temporary file is the save that was being made.
+        CutShort{"whole_tmp_alone", nullptr, R"({"TutorialFlg": false})", false},
+        CutShort{"partial_tmp_alone", nullptr, R"({"TutorialFlg": fal)", true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace pk
