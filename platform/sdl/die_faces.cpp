@@ -59,12 +59,15 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
   // Coverage of the mark (pip or numeral) per pixel, and a depth cue for the pips' hollows.
   std::vector<float> cover(N * N, 0.0f), shade(N * N, 1.0f);
   const float px = 2.0f / N;  // one pixel in face units
+  TextImage img;
   if (IsNumber(material) && text) {
     TextStyle style;
     style.face = FontFace::Latin;
     style.bold = true;
     style.pixelSize = N * 64 / 100;
-    const TextImage img = text->Render(std::to_string(value), style);
+    img = text->Render(std::to_string(value), style);
+  }
+  if (!img.Empty()) {
     // Centre the digit's inked box on the face (the line box carries ascender space).
     int x0 = img.width, x1 = -1, y0 = img.height, y1 = -1;
     for (int y = 0; y < img.height; ++y)

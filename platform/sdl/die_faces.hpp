@@ -25,7 +25,8 @@ bool IsDieMaterial(Material material);
 int DieMaterialIndex(Material material);
 
 // One face (value 1..6), RGBA, DIE_FACE_SIZE square, bottom row first (texture t = 0 at the
-// face's lower edge, as the meshes map it). Numerals need `text`; without it pips are drawn.
+// face's lower edge, as the meshes map it). Numerals need `text`; without it (or without a
+// font) the numeral materials show pips.
 std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRenderer* text);
 
 // Pip centres of a value on a face, in -1..1 face units.
