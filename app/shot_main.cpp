@@ -1,6 +1,6 @@
 // pipkings-shot: runs the game offscreen for a number of frames and saves the last one as PNG.
 //
-//   pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja]
+//   pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja|en]
 //
 // Frames advance by 1/60 s each. Taps are pixel positions in the picture (top-left origin),
 // sent as left clicks before the given frame. The save folder is a fresh temporary one, so
@@ -39,7 +39,7 @@ void Click(int x, int y) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]...\n");
+  std::fprintf(stderr, "usage: pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja|en]\n");
   return 2;
 }
 
@@ -60,7 +60,11 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d,%d@%d", &t.x, &t.y, &t.frame) != 3) return Usage();
       taps.push_back(t);
     } else if (a == "--lang" && i + 1 < argc) {
-      setenv("LANGUAGE", argv[++i], 1);
+      // The system language as SDL reads it (LANG first): "ja" or "en".
+      const std::string lang = argv[++i];
+      setenv("LANG", (lang + ".UTF-8").c_str(), 1);
+      setenv("LC_ALL", (lang + ".UTF-8").c_str(), 1);
+      setenv("LANGUAGE", lang.c_str(), 1);
     } else if (positional == 0) {
       frames = std::atoi(a.c_str());
       ++positional;

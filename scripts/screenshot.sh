@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and saves a PNG of what it shows after N frames, offscreen (no display needed).
 #
-#   scripts/screenshot.sh [OUT.png] [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]...
+#   scripts/screenshot.sh [OUT.png] [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja|en]
 #
 # FRAMES advance by 1/60 s (default 90). Taps are left clicks at picture pixels (top-left
 # origin) before the given frame, e.g. --tap 270,600@30 to press a button. The shot runs on
