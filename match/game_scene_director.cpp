@@ -103,19 +103,13 @@ void GameSceneDirector::Start() {
 
 UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) {
   // The face style goes onto the templates, so every die made afterwards shows it.
-  if (diceWhite)
-    if (auto* mr = diceWhite->GetComponent<MeshRenderer>())
-      mr->material = MatchOptions::diceTypeFlg ? materialDotDiceWhite : materialNumberDiceWhite;
-  if (diceBlack)
-    if (auto* mr = diceBlack->GetComponent<MeshRenderer>())
-      mr->material = MatchOptions::diceTypeFlg ? materialDotDiceBlack : materialNumberDiceBlack;
+  const bool dots = MatchOptions::diceTypeFlg;
+  SetDieTemplateMaterial(diceWhite, dots ? materialDotDiceWhite : materialNumberDiceWhite);
+  SetDieTemplateMaterial(diceBlack, dots ? materialDotDiceBlack : materialNumberDiceBlack);
 
   const ObjectRef& prefab = type == 0 ? diceWhite : diceBlack;
-  Object& die = scene().Instantiate(*prefab, {pos.x, pos.y + 1, pos.z}, {});
-  auto* uc = die.GetComponent<UnitController>();
+  UnitController* uc = PlaceDie(scene(), *prefab, type, {i, j}, pos);
   uc->soundFlg = true;
-  uc->SetUnitType(type);
-  uc->Pos = {i, j};
   return uc;
 }
 
@@ -123,22 +117,12 @@ void GameSceneDirector::BuildBoard() {
   tiles = {};
   units = {};
   pudAry = {};
-  for (int x = 0; x < TILE_X; ++x) {
-    for (int y = 0; y < TILE_Y; ++y) {
-      const Vec3 pos{static_cast<float>(x - 2), 0, static_cast<float>(y - 2)};
-      Object& tile = scene().Instantiate(*tilePrefab, pos, {});
-      UnitController* die = nullptr;
-      if (y == 4) {
-        die = MakePlayer(x, 4, 1, pos);
-        die->RollUnitValueOne(x == 2);
-      } else if (y == 0) {
-        die = MakePlayer(x, 0, 0, pos);
-        die->RollUnitValueOne(x == 2);
-      }
-      tiles[x][y] = tile;
-      units[x][y] = die;
-    }
-  }
+  // Every die opens with the placing roll: the middle ones to 1, the others to 2..5.
+  LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this](GridPos cell, int type, Vec3 pos) {
+    UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
+    die->RollUnitValueOne(cell.x == 2);
+    return die;
+  });
 }
 
 bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
@@ -154,11 +138,10 @@ bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
     for (int y = 0; y < TILE_Y; ++y) {
       const PlainUnit* d = parsed.board->At({x, y});
       if (!d) continue;
-      UnitController* uc =
-          MakePlayer(x, y, d->Type, {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)});
+      const Vec3 pos = CellPosition({x, y});
+      UnitController* uc = MakePlayer(x, y, d->Type, pos);
       uc->object().transform.localEuler = d->Orientation();
-      uc->object().SetPosition({static_cast<float>(x - 2), UnitController::PUT_HEIGHT,
-                                static_cast<float>(y - 2)});
+      uc->object().SetPosition({pos.x, UnitController::PUT_HEIGHT, pos.z});
       units[x][y] = uc;
     }
   return true;
@@ -370,18 +353,11 @@ void GameSceneDirector::backgroundTap() {
 }
 
 void GameSceneDirector::MarkMovableTiles(const TileList& ts, Colour c) {
-  if (!MatchOptions::moveLineFlg) return;
-  for (const GridPos& t : ts)
-    if (Object* tile = tiles[t.x][t.y].get())
-      if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = c;
+  if (MatchOptions::moveLineFlg) PaintTiles(tiles, ts, c);
 }
 
 void GameSceneDirector::ResetMovableTiles() {
-  if (!MatchOptions::moveLineFlg) return;
-  for (auto& column : tiles)
-    for (ObjectRef& t : column)
-      if (Object* tile = t.get())
-        if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = NEUTRAL;
+  if (MatchOptions::moveLineFlg) ClearTiles(tiles);
 }
 
 // --- Turn change and the end ------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/grid.hpp"
 #include "core/movement.hpp"
 #include "core/unit.hpp"
+#include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
@@ -32,9 +33,9 @@ class GameSceneDirector final : public Component {
   static constexpr int PLAYER_MAX = pk::PLAYER_MAX;
 
   // Range colours: an own die's reach, an inspected opposing die's reach, no highlight.
-  static constexpr Colour OWN_RANGE{0, 1, 1, 1};
-  static constexpr Colour ENEMY_RANGE{1, 0, 1, 1};
-  static constexpr Colour NEUTRAL{0, 0, 0, 1};
+  static constexpr Colour OWN_RANGE = TILE_OWN_RANGE;
+  static constexpr Colour ENEMY_RANGE = TILE_ENEMY_RANGE;
+  static constexpr Colour NEUTRAL = TILE_NEUTRAL;
 
   static constexpr const char* gameset_Ja = "GAME SET!";
   static constexpr const char* gameset_En = "GAME!";
@@ -65,7 +66,7 @@ class GameSceneDirector final : public Component {
   Material materialNumberDiceBlack = Material::NumberDiceBlack;
 
   // --- Match state ------------------------------------------------------------------------
-  std::array<std::array<ObjectRef, TILE_Y>, TILE_X> tiles{};
+  TileGrid tiles{};
   Units units{};
   PudAry pudAry{};
   UnitController* selectUnit = nullptr;  // always a die on the grid, or none

@@ -1,8 +1,7 @@
 #include "match/main_scene.hpp"
 
 #include "match/game_scene_director.hpp"
-#include "piece/unit_controller.hpp"
-#include "platform/physics.hpp"
+#include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
@@ -17,16 +16,9 @@ namespace {
 using kit::GOLD;
 using kit::IVORY;
 using kit::MakeButton;
-using kit::NAVY;
 using kit::Rt;
 using kit::SLATE;
 using kit::TEAL;
-
-// Scene geometry. Tiles are tall blocks whose tops meet the resting dice (0.95 - half a die).
-constexpr float kCameraHeight = 10;
-constexpr float kDieScale = 0.78f;
-constexpr float kTileWidth = 0.92f;
-constexpr float kTileHeight = 2 * (0.95f - kDieScale / 2);
 
 }  // namespace
 
@@ -35,44 +27,7 @@ void BuildMainScene(Scene& s) {
   // on its own, without the title in front of it).
   BuildSoundManager(s);
 
-  // Looking straight down, white's home row at the bottom of the picture.
-  Object& cam = s.Create("Main Camera");
-  cam.transform.localPosition = {0, kCameraHeight, 0};
-  cam.transform.localEuler = {90, 0, 0};
-  auto& camera = cam.AddComponent<Camera>();
-  camera.fieldOfView = 60;
-  camera.background = NAVY;
-
-  Object& light = s.Create("Directional Light");
-  light.transform.localEuler = {60, -25, 0};
-  light.AddComponent<Light>();
-
-  // Catches the touches that miss tiles and dice; also the backdrop under the board.
-  Object& bg = s.Create("BGCol");
-  bg.transform.localPosition = {0, -1, 0};
-  bg.transform.localScale = {40, 0.1f, 40};
-  auto& bgr = bg.AddComponent<MeshRenderer>();
-  bgr.mesh = MeshKind::Plane;
-  bgr.material = Material::Background;
-  bgr.colour = NAVY;
-  bg.AddComponent<BoxCollider>();
-
-  Object& tile = s.CreateTemplate("Tile", [](Object& o) {
-    o.transform.localScale = {kTileWidth, kTileHeight, kTileWidth};
-    auto& mr = o.AddComponent<MeshRenderer>();
-    mr.mesh = MeshKind::Box;
-    mr.material = Material::Tile;
-    mr.colour = GameSceneDirector::NEUTRAL;
-    o.AddComponent<BoxCollider>();
-  });
-  Object& diceWhite = s.CreateTemplate("DiceWhite", [](Object& o) {
-    o.transform.localScale = {kDieScale, kDieScale, kDieScale};
-    AddDiePieceParts(o, Material::DotDiceWhite);
-  });
-  Object& diceBlack = s.CreateTemplate("DiceBlack", [](Object& o) {
-    o.transform.localScale = {kDieScale, kDieScale, kDieScale};
-    AddDiePieceParts(o, Material::DotDiceBlack);
-  });
+  const BoardStage board = BuildBoardStage(s);
   Object& dialog = CreateDialogTemplate(s);
 
   // --- Canvas -------------------------------------------------------------------------------
@@ -123,10 +78,10 @@ void BuildMainScene(Scene& s) {
 
   // --- Director -----------------------------------------------------------------------------
   auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>();
-  d.mainCamera = cam;
-  d.tilePrefab = tile;
-  d.diceWhite = diceWhite;
-  d.diceBlack = diceBlack;
+  d.mainCamera = board.camera;
+  d.tilePrefab = board.tilePrefab;
+  d.diceWhite = board.diceWhite;
+  d.diceBlack = board.diceBlack;
   d.dialog = dialog;
   d.root = root;
   d.interfaceGroup = group;

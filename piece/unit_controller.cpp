@@ -4,6 +4,7 @@
 #include "piece/d6.hpp"
 #include "platform/app.hpp"
 #include "platform/physics.hpp"
+#include "platform/scene.hpp"
 #include "shell/sound_manager.hpp"
 
 namespace pk {
@@ -111,8 +112,13 @@ void UnitController::AfterRoll(Vec3 pos, Euler ang) {
   object().transform.localEuler = ang;
 }
 
-UnitController& AddDiePieceParts(Object& die, Material material) {
-  auto& mr = die.AddComponent<MeshRenderer>();
+UnitController& AddDiePieceParts(Object& die, Material material, float meshScale) {
+  Object* model = &die;
+  if (meshScale != 1) {
+    model = &die.scene().Create("Model", &die);
+    model->transform.localScale = {meshScale, meshScale, meshScale};
+  }
+  auto& mr = model->AddComponent<MeshRenderer>();
   mr.mesh = MeshKind::Die;
   mr.material = material;
   die.AddComponent<BoxCollider>();

@@ -66,7 +66,10 @@ class UnitController : public Component, public Unit {
 };
 
 // The parts of a die object: mesh, collider, body, face reader and the piece itself. A scene
-// builder calls it inside its "DiceWhite" / "DiceBlack" template build.
-UnitController& AddDiePieceParts(Object& die, Material material = Material::DotDiceWhite);
+// builder calls it inside its "DiceWhite" / "DiceBlack" template build. A `meshScale` other
+// than 1 puts the mesh on a "Model" child of that scale, so the die can be shown at a scale of
+// its own while its mesh keeps its size.
+UnitController& AddDiePieceParts(Object& die, Material material = Material::DotDiceWhite,
+                                 float meshScale = 1);
 
 }  // namespace pk

@@ -1,8 +1,6 @@
 #include "tutorial/tutorial_scene.hpp"
 
-#include "piece/d6.hpp"
-#include "piece/unit_controller.hpp"
-#include "platform/physics.hpp"
+#include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/safe_area.hpp"
@@ -13,66 +11,20 @@ namespace pk {
 
 namespace {
 
-// The board's look is the match's: tall slate blocks whose tops meet the resting dice.
-constexpr float DIE_SIZE = 0.78f;
-constexpr float TILE_WIDTH = 0.92f;
-constexpr float TILE_HEIGHT = 2 * (0.95f - DIE_SIZE / 2);
-
 // A high camera with a narrow view keeps the lifted demo dice close to their tiles on the
-// screen; it sits a little towards black's side, so the board shows below the page texts.
-constexpr float CAMERA_HEIGHT = 23;
-constexpr float CAMERA_Z = 0.7f;
-constexpr float CAMERA_FOV = 30;
-
-// The pieces pop in to the scale the tutorial gives them; the model under each keeps them the
-// match's size on the board.
-void BuildDie(Object& o, Material material) {
-  o.AddComponent<BoxCollider>();
-  o.AddComponent<RigidBody>();
-  o.AddComponent<D6>();
-  o.AddComponent<UnitController>();
-  Object& model = o.scene().Create("Model", &o);
-  const float s = DIE_SIZE / TutorialSceneDirector::DICE_SCALE;
-  model.transform.localScale = {s, s, s};
-  auto& mr = model.AddComponent<MeshRenderer>();
-  mr.mesh = MeshKind::Die;
-  mr.material = material;
-}
+// screen; it sits a little towards black's side, so the board shows below the page texts. The
+// dice pop in to the scale the tutorial gives them; their mesh keeps the match's size.
+constexpr BoardView TUTORIAL_VIEW{.cameraHeight = 23,
+                                  .cameraZ = 0.7f,
+                                  .fieldOfView = 30,
+                                  .dieScale = TutorialSceneDirector::DICE_SCALE};
 
 }  // namespace
 
 void BuildTutorialScene(Scene& s) {
   BuildSoundManager(s);
 
-  Object& cam = s.Create("Main Camera");
-  cam.transform.localPosition = {0, CAMERA_HEIGHT, CAMERA_Z};
-  cam.transform.localEuler = {90, 0, 0};
-  auto& camera = cam.AddComponent<Camera>();
-  camera.fieldOfView = CAMERA_FOV;
-  camera.background = kit::NAVY;
-
-  Object& light = s.Create("Directional Light");
-  light.transform.localEuler = {60, -25, 0};
-  light.AddComponent<Light>();
-
-  Object& bg = s.Create("BGCol");
-  bg.transform.localPosition = {0, -1, 0};
-  bg.transform.localScale = {40, 0.1f, 40};
-  auto& bgr = bg.AddComponent<MeshRenderer>();
-  bgr.mesh = MeshKind::Plane;
-  bgr.material = Material::Background;
-  bgr.colour = kit::NAVY;
-
-  Object& tile = s.CreateTemplate("Tile", [](Object& o) {
-    o.transform.localScale = {TILE_WIDTH, TILE_HEIGHT, TILE_WIDTH};
-    auto& mr = o.AddComponent<MeshRenderer>();
-    mr.mesh = MeshKind::Box;
-    mr.material = Material::Tile;
-    mr.colour = TutorialSceneDirector::NEUTRAL;
-    o.AddComponent<BoxCollider>();
-  });
-  Object& diceWhite = s.CreateTemplate("DiceWhite", [](Object& o) { BuildDie(o, Material::DotDiceWhite); });
-  Object& diceBlack = s.CreateTemplate("DiceBlack", [](Object& o) { BuildDie(o, Material::DotDiceBlack); });
+  const BoardStage board = BuildBoardStage(s, TUTORIAL_VIEW);
 
   // --- Canvas -------------------------------------------------------------------------------
   Object& canvas = s.Create("Canvas");
@@ -106,9 +58,9 @@ void BuildTutorialScene(Scene& s) {
 
   // --- Director -----------------------------------------------------------------------------
   auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>();
-  d.tilePrefab = tile;
-  d.diceWhite = diceWhite;
-  d.diceBlack = diceBlack;
+  d.tilePrefab = board.tilePrefab;
+  d.diceWhite = board.diceWhite;
+  d.diceBlack = board.diceBlack;
   d.textDiscriptionTitle = title;
   d.textDiscription = description;
   d.textTap = tap;

@@ -18,13 +18,6 @@ using kit::SetArrow;
 
 constexpr int LAST_PAGE = TutorialSceneDirector::tutorialPageMax - 1;
 
-void SetTemplateMaterial(ObjectRef prefab, Material m) {
-  if (Object* o = prefab.get())
-    if (auto* mr = o->GetComponentInChildren<MeshRenderer>()) mr->material = m;
-}
-
-Vec3 CellPosition(int x, int y) { return {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)}; }
-
 }  // namespace
 
 // --- Start-up and frame ------------------------------------------------------------------
@@ -182,38 +175,27 @@ void TutorialSceneDirector::ClickTutorialBack() {
 // --- Board -------------------------------------------------------------------------------
 
 void TutorialSceneDirector::InitTilesAndUnits() {
-  for (int x = 0; x < TILE_X; ++x)
-    for (int y = 0; y < TILE_Y; ++y) {
-      const Vec3 pos = CellPosition(x, y);
-      Object* tile = tilePrefab ? &scene().Instantiate(*tilePrefab, pos, {}) : nullptr;
-      UnitController* die = nullptr;
-      if (y == TILE_Y - 1)
-        die = MakePlayer(x, y, 1, pos);
-      else if (y == 0)
-        die = MakePlayer(x, y, 0, pos);
-      if (die) {
-        // No first roll: each column shows its own face from the start.
-        die->object().transform.localEuler = COLUMN_ANGLES[x];
-        allUnits.push_back(die->ref());
-      }
-      tiles[x][y] = tile ? tile->ref() : ObjectRef();
-      units[x][y] = die;
+  LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this](GridPos cell, int type, Vec3 pos) {
+    UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
+    if (die) {
+      // No first roll: each column shows its own face from the start.
+      die->object().transform.localEuler = COLUMN_ANGLES[cell.x];
+      allUnits.push_back(die->ref());
     }
+    return die;
+  });
 }
 
 UnitController* TutorialSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) {
   const bool dots = TitleSceneDirector::diceTypeFlg;
-  SetTemplateMaterial(diceWhite, dots ? materialDotDiceWhite : materialNumberDiceWhite);
-  SetTemplateMaterial(diceBlack, dots ? materialDotDiceBlack : materialNumberDiceBlack);
+  SetDieTemplateMaterial(diceWhite, dots ? materialDotDiceWhite : materialNumberDiceWhite);
+  SetDieTemplateMaterial(diceBlack, dots ? materialDotDiceBlack : materialNumberDiceBlack);
   const ObjectRef prefab = type == 0 ? diceWhite : diceBlack;
   if (!prefab) return nullptr;
-  Object& o = scene().Instantiate(*prefab, {pos.x, pos.y + 1, pos.z}, {});
-  o.transform.localScale = {0, 0, 0};  // seen only once popped in
-  auto* unit = o.GetComponent<UnitController>();
+  UnitController* unit = PlaceDie(scene(), *prefab, type, {i, j}, pos);
   if (!unit) return nullptr;
+  unit->object().transform.localScale = {0, 0, 0};  // seen only once popped in
   unit->soundFlg = false;
-  unit->SetUnitType(type);
-  unit->Pos = {i, j};
   return unit;
 }
 
@@ -237,7 +219,7 @@ void TutorialSceneDirector::SetUnitsDefault(int num) {
       if (num == 11 && is(x, y, 2, 4)) at = {3, 3};
       if ((num == 12 || num == 13) && (is(x, y, 0, 4) || is(x, y, 3, 4) || is(x, y, 4, 4))) hidden = true;
       if (num == 13 && (is(x, y, 0, 0) || is(x, y, 4, 0))) hidden = true;
-      o.SetPosition(CellPosition(at.x, at.y));
+      o.SetPosition(CellPosition(at));
       if (hidden) o.SetActive(false);
       o.transform.localEuler = COLUMN_ANGLES[x];
       u->SelectUnit(false);
@@ -245,16 +227,11 @@ void TutorialSceneDirector::SetUnitsDefault(int num) {
 }
 
 void TutorialSceneDirector::MarkMovableTiles(const TileList& ts, Colour c) {
-  for (const GridPos& t : ts)
-    if (Object* tile = tiles[t.x][t.y].get())
-      if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = c;
+  PaintTiles(tiles, ts, c);
 }
 
 void TutorialSceneDirector::ResetMovableTiles() {
-  for (const auto& column : tiles)
-    for (const ObjectRef& t : column)
-      if (Object* tile = t.get())
-        if (auto* mr = tile->GetComponent<MeshRenderer>()) mr->colour = NEUTRAL;
+  ClearTiles(tiles);
 }
 
 // --- Demonstrations ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/grid.hpp"
 #include "core/movement.hpp"
 #include "core/unit.hpp"
+#include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
@@ -33,9 +34,9 @@ class TutorialSceneDirector final : public Component {
   static constexpr const char* TAP_TO_TITLE = "TAP TO TITLE";
   static constexpr const char* TAP_TO_GAME = "TAP TO GAME";
 
-  static constexpr Colour OWN_RANGE{0, 1, 1, 1};
-  static constexpr Colour ENEMY_RANGE{1, 0, 1, 1};
-  static constexpr Colour NEUTRAL{0, 0, 0, 1};
+  static constexpr Colour OWN_RANGE = TILE_OWN_RANGE;
+  static constexpr Colour ENEMY_RANGE = TILE_ENEMY_RANGE;
+  static constexpr Colour NEUTRAL = TILE_NEUTRAL;
   static constexpr float DICE_SCALE = 0.45f;  // the dice's scale once popped in
   static constexpr float POP_TIME = 0.25f;
   static constexpr float SHRINK_TIME = 0.5f;
@@ -72,7 +73,7 @@ class TutorialSceneDirector final : public Component {
 
   // All ten dice in creation order: (0, 0), (0, 4), (1, 0), (1, 4), ... (4, 4).
   std::vector<ObjectRef> allUnits;
-  std::array<std::array<ObjectRef, TILE_Y>, TILE_X> tiles{};
+  TileGrid tiles{};
   Units units{};  // the initial placement, for the whole scene
 
   // --- Engine hooks -----------------------------------------------------------------------
