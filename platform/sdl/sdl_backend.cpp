@@ -40,6 +40,14 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses also plays
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
     throw SdlStartError(std::string("no display to open a window on (") + SDL_GetError() + ")");
+  // With no display SDL falls back to drivers that show nothing; only take those when asked
+  // for by name (the tests and the screenshot tool do).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_Quit();
+    throw SdlStartError("no display to open a window on (no X11 or Wayland display found)");
+  }
   counterStart_ = SDL_GetPerformanceCounter();
   counterPeriod_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 
