@@ -13,7 +13,7 @@ constexpr int SYNTH_RATE = 44100;  // samples per second, mono
 // the same clip gives the same samples every time.
 std::vector<float> SynthesiseClip(AudioClip clip, int sampleRate = SYNTH_RATE);
 
-// Loudest sample the synthesiser lets through; leaves headroom for two channels at once.
-constexpr float SYNTH_PEAK = 0.7f;
+// Loudest sample the synthesiser lets through: the two effect channels together never clip.
+constexpr float SYNTH_PEAK = 0.5f;
 
 }  // namespace pk
