@@ -413,7 +413,10 @@ std::string CheckSaveFile(const fs::path& folder) {
   const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(), MatchOptions::DEFAULT_CLEAR_LEVELS.end());
   const std::vector<int> levels = store.LoadIntArray("ClearLevelAry", def, MatchOptions::LEVEL_MAX);
   for (const std::string& line : log) fault << line << "; ";
-  if (!(volume >= 0.0f && volume <= 1.0f)) fault << "SoundValue " << volume << " is out of 0..1; ";
+  // Single-precision steps of 0.1 drift a hair past the ends (ten steps down from 1 give about
+  // -7e-8); the game reads the value by its step, 0 to 10.
+  if (!(std::isfinite(volume) && std::nearbyint(volume * 10.0f) >= 0.0f && std::nearbyint(volume * 10.0f) <= 10.0f))
+    fault << "SoundValue " << volume << " is no volume step 0..10; ";
   // Cleared levels from 0 on, then at most one open level, then locked ones.
   std::size_t i = 0;
   while (i < levels.size() && levels[i] == MatchOptions::LEVEL_CLEARED) ++i;

@@ -49,7 +49,8 @@ TEST_F(StormSaveCheck, GoodFilesReadBack) {
   Write(R"({"TutorialFlg": false, "SoundValue": 0.4, "DiceTypeFlg": true, "MoveLineFlg": false,
             "ClearLevelAry": [2, 2, 1, 0, 0, 0, 0, 0, 0, 0]})");
   EXPECT_EQ(CheckSaveFile(folder), "");
-  Write(R"({"ClearLevelAry": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2]})");
+  // Ten steps down from 100 in single precision, as the volume arrow leaves it.
+  Write(R"({"SoundValue": -7.450580596923828e-08, "ClearLevelAry": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2]})");
   EXPECT_EQ(CheckSaveFile(folder), "");
 }
 
@@ -62,7 +63,8 @@ TEST_F(StormSaveCheck, BadFilesAreNamed) {
       {R"({"MoveLineFlg": 1})", "MoveLineFlg"},
       {R"({"ClearLevelAry": [2, 1]})", "ClearLevelAry"},
       {R"({"ClearLevelAry": [2, 0, 1, 0, 0, 0, 0, 0, 0, 0]})", "opened one by one"},
-      {R"({"SoundValue": 3})", "out of 0..1"},
+      {R"({"SoundValue": 3})", "no volume step"},
+      {R"({"SoundValue": -0.2})", "no volume step"},
   };
   for (const auto& c : cases) {
     Write(c.file);
