@@ -5,7 +5,6 @@
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
-#include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -31,9 +30,7 @@ void BuildMainScene(Scene& s) {
   Object& dialog = CreateDialogTemplate(s);
 
   // --- Canvas -------------------------------------------------------------------------------
-  Object& canvas = s.Create("Canvas");
-  canvas.AddComponent<Canvas>();
-  canvas.AddComponent<RectTransform>().Fill();
+  Object& canvas = kit::MakeCanvas(s);
 
   // Over the canvas alone: the sides of the board darken as well as the top and bottom.
   Object& vignette = kit::Layer(s, canvas, "Vignette");
@@ -42,10 +39,8 @@ void BuildMainScene(Scene& s) {
   vi.colour = kit::VIGNETTE;
   vi.raycastTarget = false;
 
-  Object& group = kit::Layer(s, canvas, "interfaceGroup");
+  Object& group = kit::SafeLayer(s, canvas, "interfaceGroup");
   group.AddComponent<CanvasGroup>();
-  auto& safe = group.AddComponent<SafeArea>();
-  safe.left = safe.right = safe.top = safe.bottom = true;
 
   // Whose turn it is, across the top.
   Object& textPlayer = kit::MakeText(s, group, "textPlayer", "", {0.5f, 1}, {0, -210}, {1000, 130}, 84, IVORY);

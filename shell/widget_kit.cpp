@@ -2,8 +2,21 @@
 
 #include "platform/scene.hpp"
 #include "platform/tween.hpp"
+#include "shell/safe_area.hpp"
 
 namespace pk::kit {
+
+namespace {
+
+Text& AddText(Object& o, const std::string& text, float fontSize, Colour colour) {
+  auto& t = o.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.colour = colour;
+  return t;
+}
+
+}  // namespace
 
 RectTransform& Rt(Object& o) { return *o.GetComponent<RectTransform>(); }
 
@@ -22,13 +35,24 @@ Object& Layer(Scene& s, Object& parent, const std::string& name) {
   return o;
 }
 
+Object& MakeCanvas(Scene& s) {
+  Object& canvas = s.Create("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  return canvas;
+}
+
+Object& SafeLayer(Scene& s, Object& parent, const std::string& name) {
+  Object& o = Layer(s, parent, name);
+  auto& fit = o.AddComponent<SafeArea>();
+  fit.left = fit.right = fit.top = fit.bottom = true;
+  return o;
+}
+
 Object& MakeText(Scene& s, Object& parent, const std::string& name, const std::string& text,
                  Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour) {
   Object& o = Place(s, parent, name, anchor, pos, size);
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.colour = colour;
+  AddText(o, text, fontSize, colour);
   return o;
 }
 
@@ -45,11 +69,7 @@ Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std:
                    Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour) {
   Object& b = MakeImage(s, parent, name, Sprite::RoundedRect, anchor, pos, size, colour);
   b.AddComponent<Button>();
-  Object& t = Layer(s, b, "Text");
-  auto& text = t.AddComponent<Text>();
-  text.text = label;
-  text.fontSize = fontSize;
-  text.colour = WHITE;
+  AddText(Layer(s, b, "Text"), label, fontSize, WHITE);
   return b;
 }
 

@@ -33,6 +33,12 @@ Object& Place(Scene& s, Object& parent, const std::string& name, Vec2 anchor, Ve
 // A full-parent layer (panels, groups).
 Object& Layer(Scene& s, Object& parent, const std::string& name);
 
+// The scene's "Canvas", covering the screen.
+Object& MakeCanvas(Scene& s);
+
+// A full-parent layer whose edges keep to the screen's safe area on all four sides.
+Object& SafeLayer(Scene& s, Object& parent, const std::string& name);
+
 Object& MakeText(Scene& s, Object& parent, const std::string& name, const std::string& text,
                  Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Colour colour = IVORY);
 

@@ -2,7 +2,6 @@
 
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
-#include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -94,14 +93,10 @@ void BuildTitleScene(Scene& s) {
   light.transform.localEuler = {35, -30, 0};
   light.AddComponent<Light>();
 
-  Object& canvas = s.Create("Canvas");
-  canvas.AddComponent<Canvas>();
-  canvas.AddComponent<RectTransform>().Fill();
+  Object& canvas = kit::MakeCanvas(s);
   kit::MakeVignette(s, canvas);
 
-  Object& safe = kit::Layer(s, canvas, "SafeArea");
-  auto& fit = safe.AddComponent<SafeArea>();
-  fit.left = fit.right = fit.top = fit.bottom = true;
+  Object& safe = kit::SafeLayer(s, canvas, "SafeArea");
 
   Object& menu = kit::Layer(s, safe, "Menu");
   menu.AddComponent<CanvasGroup>();

@@ -90,8 +90,7 @@ void TitleSceneDirector::ClickVSC() {
   PlayButtonSound();
   vsCpuFlg = true;
   playerTurnNum = 0;
-  kit::SetText(textVSCTurn, turnStrAry[0]);
-  kit::SetText(textVSPTurn, turnStrAry[0]);
+  SetTurnTexts();
   FadeTween(PANEL_VSCPU);
 }
 
@@ -100,8 +99,7 @@ void TitleSceneDirector::ClickVSP() {
   PlayButtonSound();
   vsCpuFlg = false;
   playerTurnNum = 0;
-  kit::SetText(textVSCTurn, turnStrAry[0]);
-  kit::SetText(textVSPTurn, turnStrAry[0]);
+  SetTurnTexts();
   FadeTween(PANEL_VSPLAYER);
 }
 

@@ -3,7 +3,6 @@
 #include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
-#include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -27,14 +26,10 @@ void BuildTutorialScene(Scene& s) {
   const BoardStage board = BuildBoardStage(s, TUTORIAL_VIEW);
 
   // --- Canvas -------------------------------------------------------------------------------
-  Object& canvas = s.Create("Canvas");
-  canvas.AddComponent<Canvas>();
-  canvas.AddComponent<RectTransform>().Fill();
+  Object& canvas = kit::MakeCanvas(s);
   kit::MakeVignette(s, canvas);
 
-  Object& group = kit::Layer(s, canvas, "interfaceGroup");
-  auto& safe = group.AddComponent<SafeArea>();
-  safe.left = safe.right = safe.top = safe.bottom = true;
+  Object& group = kit::SafeLayer(s, canvas, "interfaceGroup");
 
   // The whole page is a button under the others: a tap anywhere turns the page.
   Object& panel = kit::Layer(s, group, "buttonPanel");

@@ -248,6 +248,13 @@ void TutorialSceneDirector::PickAndPut(int x, int y, int toX, int toY, int xyAct
 
 void TutorialSceneDirector::PickAndHop(int x, int y) { PickAndPut(x, y, x, y, 0, 1, 1, false); }
 
+void TutorialSceneDirector::PickAndRoll(int x, int y) {
+  if (UnitController* u = UnitAt(x, y)) {
+    u->SelectUnit(true);
+    u->RollUnit();
+  }
+}
+
 void TutorialSceneDirector::Shrink(int x, int y) {
   UnitController* u = UnitAt(x, y);
   if (!u) return;
@@ -272,10 +279,7 @@ void TutorialSceneDirector::RunDemonstration(int page) {
       break;
     case 3:
       PickAndPut(3, 0, 3, 3, 0, 0, 3, true);
-      if (UnitController* u = UnitAt(1, 0)) {
-        u->SelectUnit(true);
-        u->RollUnit();
-      }
+      PickAndRoll(1, 0);
       waitTimer = 3;
       break;
     case 4:
@@ -311,10 +315,7 @@ void TutorialSceneDirector::RunDemonstration(int page) {
       waitTimer = 2;
       break;
     case 10:
-      if (UnitController* u = UnitAt(3, 0)) {
-        u->SelectUnit(true);
-        u->RollUnit();
-      }
+      PickAndRoll(3, 0);
       waitTimer = 2;
       break;
     case 11:

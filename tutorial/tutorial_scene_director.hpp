@@ -108,6 +108,7 @@ class TutorialSceneDirector final : public Component {
   void RunDemonstration(int page);
   void PickAndPut(int x, int y, int toX, int toY, int xyAction, int xvalue, int yvalue, bool mark);
   void PickAndHop(int x, int y);
+  void PickAndRoll(int x, int y);
   void Shrink(int x, int y);
   void PopIn();
 };

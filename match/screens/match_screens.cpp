@@ -83,6 +83,14 @@ struct Shooter {
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
   }
+
+  // A fresh match in which white's middle die takes black's king at once, played to its result.
+  void KingCaptureToResult(bool vsCpu, int playerTurnNum = 0) {
+    NewMatch(vsCpu, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", playerTurnNum);
+    Tap(2, 0);
+    Tap(2, 4);
+    ToMode(GameSceneDirector::RESULT);
+  }
 };
 
 }  // namespace
@@ -143,28 +151,19 @@ int main(int argc, char** argv) {
     s.Shot("enemy_range.png");
 
     // A match that ends on a king capture, at the banner's peak and at rest.
-    s.NewMatch(false, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
-    s.Tap(2, 0);
-    s.Tap(2, 4);
-    s.ToMode(GameSceneDirector::RESULT);
+    s.KingCaptureToResult(false);
     s.Seconds(1.4f);
     s.Shot("gameset.png");
     s.Seconds(2.5f);
     s.Shot("result_2p.png");
 
     // 1P plays black (the board turned half a turn) and loses: the result faces 2P.
-    s.NewMatch(false, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", 1);
-    s.Tap(2, 0);
-    s.Tap(2, 4);
-    s.ToMode(GameSceneDirector::RESULT);
+    s.KingCaptureToResult(false, 1);
     s.Seconds(4.0f);
     s.Shot("result_2p_far_side.png");
 
     // Against the computer: a first win at level 0.
-    s.NewMatch(true, 0, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
-    s.Tap(2, 0);
-    s.Tap(2, 4);
-    s.ToMode(GameSceneDirector::RESULT);
+    s.KingCaptureToResult(true);
     s.Seconds(4.0f);
     s.Shot("result_cpu.png");
     rc = s.failures ? 1 : 0;
