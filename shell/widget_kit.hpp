@@ -63,6 +63,9 @@ void Connect(ObjectRef button, std::function<void()> handler);
 // Switches a button on or off together with its image (an arrow with nothing to do hides).
 void SetArrow(ObjectRef arrow, bool on);
 
+// The arrows' endless breathing: up to 1.1 and back, half a second each way.
+void Breathe(ObjectRef arrow);
+
 // The little shake a pressed button gives (its scale, 0.3 s, fading out).
 void PressShake(ObjectRef button);
 

@@ -85,22 +85,17 @@ void TitleSceneDirector::SetTurnTexts() {
 
 // --- Title panel -------------------------------------------------------------------------
 
-void TitleSceneDirector::ClickVSC() {
-  kit::PressShake(buttonPve);
-  PlayButtonSound();
-  vsCpuFlg = true;
-  playerTurnNum = 0;
-  SetTurnTexts();
-  FadeTween(PANEL_VSCPU);
-}
+void TitleSceneDirector::ClickVSC() { OpenMatchPanel(buttonPve, true, PANEL_VSCPU); }
 
-void TitleSceneDirector::ClickVSP() {
-  kit::PressShake(buttonPvp);
+void TitleSceneDirector::ClickVSP() { OpenMatchPanel(buttonPvp, false, PANEL_VSPLAYER); }
+
+void TitleSceneDirector::OpenMatchPanel(ObjectRef button, bool vsCpu, int panelNum) {
+  kit::PressShake(button);
   PlayButtonSound();
-  vsCpuFlg = false;
-  playerTurnNum = 0;
+  vsCpuFlg = vsCpu;
+  playerTurnNum = 0;  // every visit starts on the first side
   SetTurnTexts();
-  FadeTween(PANEL_VSPLAYER);
+  FadeTween(panelNum);
 }
 
 void TitleSceneDirector::ClickTutorial() {
@@ -302,11 +297,7 @@ void TitleSceneDirector::ButtonTween(ObjectRef button) {
   Object* b = button.get();
   if (!b) return;
   b->transform.localScale = {0.9f, 0.9f, 1};
-  Tweens()
-      .Scale(button, Vec3{1.1f, 1.1f, 1}, 0.5f)
-      .SetEase(Ease::Linear)
-      .SetLoops(-1, LoopType::Yoyo)
-      .SetLink(ref());
+  kit::Breathe(button);
 }
 
 // --- Level selector ----------------------------------------------------------------------

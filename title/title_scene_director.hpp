@@ -140,6 +140,7 @@ class TitleSceneDirector final : public Component, public MatchOptions {
  private:
   void ConnectControls();
   void ShowPanel(int panelNum);
+  void OpenMatchPanel(ObjectRef button, bool vsCpu, int panelNum);
   void PlayButtonSound();
   void ApplyLevelArrowRule();
   void SetTurnTexts();

@@ -31,9 +31,7 @@ void TutorialSceneDirector::Start() {
     tutorialDiscriptionAry = &tutorialDiscriptionAry_En;
   }
 
-  for (const ObjectRef& arrow : {buttonTutorialL, buttonTutorialR})
-    if (arrow)
-      Tweens().Scale(arrow, Vec3{1.1f, 1.1f, 1}, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).SetLink(ref());
+  for (const ObjectRef& arrow : {buttonTutorialL, buttonTutorialR}) kit::Breathe(arrow);
 
   Connect(buttonTutorialL, [this] { ClickTutorialL(); });
   Connect(buttonTutorialR, [this] { ClickTutorialR(); });

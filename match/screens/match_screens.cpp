@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     pk::SdlBackend backend(options);
     pk::App app(backend);
     app.RegisterScene(pk::MAIN_SCENE, pk::BuildMainScene);
-    app.RegisterScene("TitleScene", [](pk::Scene&) {});
+    app.RegisterScene(pk::TITLE_SCENE, [](pk::Scene&) {});
     app.Boot(pk::MAIN_SCENE);
     Shooter s{backend, app, dir};
 
