@@ -1,6 +1,5 @@
 #include "app/scenes.hpp"
 
-#include "app/showcase_scene.hpp"
 #include "match/main_scene.hpp"
 #include "platform/app.hpp"
 #include "title/title_scene.hpp"
@@ -14,12 +13,8 @@ void RegisterScenes(App& app) {
   app.RegisterScene(TITLE_SCENE, BuildTitleScene);
   app.RegisterScene(MAIN_SCENE, BuildMainScene);
   app.RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
-  // Everything the renderer draws on one screen (pipkings-shot ... ShowcaseScene).
-  app.RegisterScene("ShowcaseScene", BuildShowcaseScene);
 }
 
-std::string FirstScene(const App& app) {
-  return app.HasScene(TITLE_SCENE) ? TITLE_SCENE : "ShowcaseScene";
-}
+std::string FirstScene(const App&) { return TITLE_SCENE; }
 
 }  // namespace pk

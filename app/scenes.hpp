@@ -8,7 +8,7 @@ namespace pk {
 class App;
 
 void RegisterScenes(App& app);
-// "TitleScene"; the showcase if a build leaves the title out.
+// "TitleScene": the game always opens on the title.
 std::string FirstScene(const App& app);
 
 }  // namespace pk
