@@ -186,26 +186,19 @@ void TitleSceneDirector::ConfigTextInit() {
   kit::SetText(textMoveLine, moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
 }
 
-void TitleSceneDirector::ClickSoundL() {
-  if (SoundStep(soundValue) == 0) return;
-  soundValue -= 0.1f;
-  if (SoundManager::sm) SoundManager::sm->SeVolume(soundValue);
-  kit::SetText(textSound, std::to_string(SoundPercent(soundValue)));
-  if (SoundStep(soundValue) == 0) {
-    SetArrow(buttonSoundL, false);
-  } else {
-    SetArrow(buttonSoundL, true);
-    SetArrow(buttonSoundR, true);
-  }
-}
+void TitleSceneDirector::ClickSoundL() { StepSound(-1); }
 
-void TitleSceneDirector::ClickSoundR() {
-  if (SoundStep(soundValue) == 10) return;
-  soundValue += 0.1f;
+void TitleSceneDirector::ClickSoundR() { StepSound(+1); }
+
+void TitleSceneDirector::StepSound(int direction) {
+  // Ten steps of a tenth; the arrow towards the end reached switches off.
+  const int end = direction < 0 ? 0 : 10;
+  if (SoundStep(soundValue) == end) return;
+  soundValue += 0.1f * static_cast<float>(direction);
   if (SoundManager::sm) SoundManager::sm->SeVolume(soundValue);
   kit::SetText(textSound, std::to_string(SoundPercent(soundValue)));
-  if (SoundStep(soundValue) == 10) {
-    SetArrow(buttonSoundR, false);
+  if (SoundStep(soundValue) == end) {
+    SetArrow(direction < 0 ? buttonSoundL : buttonSoundR, false);
   } else {
     SetArrow(buttonSoundL, true);
     SetArrow(buttonSoundR, true);

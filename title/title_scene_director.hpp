@@ -141,6 +141,7 @@ class TitleSceneDirector final : public Component, public MatchOptions {
   void ConnectControls();
   void ShowPanel(int panelNum);
   void OpenMatchPanel(ObjectRef button, bool vsCpu, int panelNum);
+  void StepSound(int direction);
   void PlayButtonSound();
   void ApplyLevelArrowRule();
   void SetTurnTexts();
