@@ -23,6 +23,9 @@ constexpr Colour NAVY{0x1B / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 1};
 constexpr float DIE_EDGE_RADIUS = 0.16f;
 constexpr int MAX_SHADOWS = 16;
 constexpr std::uint64_t TEXT_KEEP_FRAMES = 180;  // unused text textures go after ~3 s
+// Texts that change every frame (counters, typed names) would otherwise fill ~3 s worth of
+// textures; past this many bytes the longest unused go at once.
+constexpr std::size_t TEXT_CACHE_BYTES = std::size_t{16} << 20;
 
 glm::mat4 ToGlm(const Mat4& m) { return glm::make_mat4(m.m); }
 
@@ -52,6 +55,7 @@ struct TextEntry {
   GLuint texture = 0;
   int width = 0, height = 0;
   std::uint64_t lastUsed = 0;
+  std::size_t Bytes() const { return texture ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0; }
 };
 
 }  // namespace
@@ -74,6 +78,8 @@ struct Renderer::Impl {
   GLuint quadVao = 0, quadVbo = 0;
   GLuint faces = 0;
   std::unordered_map<std::string, TextEntry> texts;
+  std::size_t textBytes = 0;   // texture memory of `texts`
+  GLsync inFlight = nullptr;  // the last submitted frame
   std::uint64_t frame = 0;
   glm::mat4 ortho{1};
   Vec2 size{};
@@ -102,6 +108,7 @@ struct Renderer::Impl {
   }
 
   ~Impl() {
+    if (inFlight) glDeleteSync(inFlight);
     for (auto& [k, e] : texts) glDeleteTextures(1, &e.texture);
     if (faces) glDeleteTextures(1, &faces);
     glDeleteBuffers(1, &quadVbo);
@@ -274,6 +281,9 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       }
       it = texts.emplace(std::move(key), e).first;
+      textBytes += e.Bytes();
+      it->second.lastUsed = frame;
+      TrimTexts();
     }
     it->second.lastUsed = frame;
     return it->second.texture ? &it->second : nullptr;
@@ -385,12 +395,30 @@ struct Renderer::Impl {
              false, FontFace::Auto, 1, {0.79f, 0.82f, 0.88f, 1});
   }
 
+  void DropText(std::unordered_map<std::string, TextEntry>::iterator it) {
+    textBytes -= it->second.Bytes();
+    if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+    texts.erase(it);
+  }
+
+  // Over budget, the entries unused the longest go; this frame's texts always stay.
+  void TrimTexts() {
+    while (textBytes > TEXT_CACHE_BYTES) {
+      auto oldest = texts.end();
+      for (auto it = texts.begin(); it != texts.end(); ++it)
+        if (it->second.lastUsed < frame && (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
+          oldest = it;
+      if (oldest == texts.end()) return;
+      DropText(oldest);
+    }
+  }
+
   void Sweep() {
     if (frame % 60 != 0) return;
     for (auto it = texts.begin(); it != texts.end();) {
       if (frame - it->second.lastUsed > TEXT_KEEP_FRAMES) {
-        if (it->second.texture) glDeleteTextures(1, &it->second.texture);
-        it = texts.erase(it);
+        auto gone = it++;
+        DropText(gone);
       } else {
         ++it;
       }
@@ -428,7 +456,19 @@ Renderer::~Renderer() = default;
 
 void Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { impl_->Draw(frame, banner); }
 
+void Renderer::FrameSubmitted() {
+  if (impl_->inFlight) {
+    glClientWaitSync(impl_->inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    glDeleteSync(impl_->inFlight);
+  }
+  impl_->inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 std::size_t Renderer::CachedTexts() const { return impl_->texts.size(); }
+
+std::size_t Renderer::CachedTextBytes() const { return impl_->textBytes; }
+
+std::size_t Renderer::TextCacheBudget() { return TEXT_CACHE_BYTES; }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) const {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);

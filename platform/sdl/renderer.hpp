@@ -35,10 +35,18 @@ class Renderer {
   // Draws into the current framebuffer, whose size is frame.screen.
   void Draw(const FrameView& frame, const BannerStrip& banner);
 
+  // Call once a frame is handed to the display: waits for the frame before it to finish, so
+  // at most one frame is ever queued. Mesa's offscreen surface never waits at the swap, and
+  // without this the unpaced screenshot runs pile up draw data by the hundreds of MB.
+  void FrameSubmitted();
+
   // The framebuffer's pixels, RGBA, top row first.
   std::vector<std::uint8_t> ReadPixels(int width, int height) const;
 
+  // The text texture cache: entries, their bytes, and the byte budget it keeps to.
   std::size_t CachedTexts() const;
+  std::size_t CachedTextBytes() const;
+  static std::size_t TextCacheBudget();
 
  private:
   struct Impl;

@@ -227,6 +227,7 @@ void SdlBackend::Present(const App& app) {
     capture_ = false;
   }
   SDL_GL_SwapWindow(window_);
+  renderer_->FrameSubmitted();
   ++presentedFrames;
   if (options_.pace) Pace();
 }

@@ -245,6 +245,28 @@ TEST_F(RenderTest, JapaneseTextDrawsRealGlyphs) {
   EXPECT_GT(InkPixels(a, i), 400) << a.Save("text_a") << " " << i.Save("text_i");
 }
 
+// A text that changes every frame (a counter, a name being typed) makes a new texture each
+// frame; the cache must keep to its byte budget rather than hold seconds of them.
+TEST_F(RenderTest, TextCacheKeepsToItsBudgetWhenTextsChangeEveryFrame) {
+  Run(OneText("0", 240));
+  FrameView view = CurrentView();
+  WidgetDraw* text = nullptr;
+  for (WidgetDraw& w : view.widgets)
+    if (w.kind == WidgetKind::Text) text = &w;
+  ASSERT_NE(text, nullptr);
+  Renderer& renderer = backend_->renderer();
+  std::size_t most = 0;
+  for (int i = 0; i < 240; ++i) {
+    text->text = std::to_string(i) + "\n" + std::to_string(i * 7) + "\n" + std::to_string(i * 13);
+    backend_->Draw(view);
+    renderer.FrameSubmitted();
+    most = std::max(most, renderer.CachedTextBytes());
+  }
+  EXPECT_GT(most, Renderer::TextCacheBudget() / 2);  // the strings were big enough to matter
+  EXPECT_LE(most, Renderer::TextCacheBudget());
+  EXPECT_LT(renderer.CachedTexts(), 240u);
+}
+
 TEST_F(RenderTest, FadeCoversTheWholeScreen) {
   Run([](Scene& s) {
     Board(0)(s);
