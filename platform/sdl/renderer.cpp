@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,6 +26,9 @@ constexpr int MAX_SHADOWS = 16;
 constexpr std::uint64_t TEXT_KEEP_FRAMES = 180;  // unused text textures go after ~3 s
 // Texts that change every frame (counters, typed names) would otherwise fill ~3 s worth of
 // textures; past this many bytes the longest unused go at once.
+// Frames the driver may hold before the next one waits: enough to keep a software
+// rasteriser's threads busy, few enough that nothing piles up.
+constexpr std::size_t FRAMES_IN_FLIGHT = 2;
 constexpr std::size_t TEXT_CACHE_BYTES = std::size_t{16} << 20;
 
 glm::mat4 ToGlm(const Mat4& m) { return glm::make_mat4(m.m); }
@@ -79,7 +83,8 @@ struct Renderer::Impl {
   GLuint faces = 0;
   std::unordered_map<std::string, TextEntry> texts;
   std::size_t textBytes = 0;   // texture memory of `texts`
-  GLsync inFlight = nullptr;  // the last submitted frame
+  std::array<GLsync, FRAMES_IN_FLIGHT> inFlight{};  // fences of the last submitted frames
+  std::size_t nextFence = 0;
   std::uint64_t frame = 0;
   glm::mat4 ortho{1};
   Vec2 size{};
@@ -108,7 +113,8 @@ struct Renderer::Impl {
   }
 
   ~Impl() {
-    if (inFlight) glDeleteSync(inFlight);
+    for (GLsync f : inFlight)
+      if (f) glDeleteSync(f);
     for (auto& [k, e] : texts) glDeleteTextures(1, &e.texture);
     if (faces) glDeleteTextures(1, &faces);
     glDeleteBuffers(1, &quadVbo);
@@ -457,11 +463,13 @@ Renderer::~Renderer() = default;
 void Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { impl_->Draw(frame, banner); }
 
 void Renderer::FrameSubmitted() {
-  if (impl_->inFlight) {
-    glClientWaitSync(impl_->inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-    glDeleteSync(impl_->inFlight);
+  GLsync& oldest = impl_->inFlight[impl_->nextFence];
+  impl_->nextFence = (impl_->nextFence + 1) % impl_->inFlight.size();
+  if (oldest) {
+    glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    glDeleteSync(oldest);
   }
-  impl_->inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 std::size_t Renderer::CachedTexts() const { return impl_->texts.size(); }

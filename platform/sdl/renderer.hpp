@@ -35,9 +35,9 @@ class Renderer {
   // Draws into the current framebuffer, whose size is frame.screen.
   void Draw(const FrameView& frame, const BannerStrip& banner);
 
-  // Call once a frame is handed to the display: waits for the frame before it to finish, so
-  // at most one frame is ever queued. Mesa's offscreen surface never waits at the swap, and
-  // without this the unpaced screenshot runs pile up draw data by the hundreds of MB.
+  // Call once a frame is handed to the display: waits for the frame two back to finish, so
+  // the driver never holds more than two. Mesa's offscreen surface never waits at the swap,
+  // and without this unpaced runs (pipkings-shot) pile up draw data by ~0.5 MB a frame.
   void FrameSubmitted();
 
   // The framebuffer's pixels, RGBA, top row first.
