@@ -6,37 +6,23 @@
 // sent as left clicks before the given frame. The save folder is a fresh temporary one, so
 // every shot starts from a new install.
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/scenes.hpp"
 #include "platform/app.hpp"
-#include "platform/sdl/png_writer.hpp"
+#include "platform/sdl/offscreen_shots.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 
 namespace {
 
+constexpr const char* kTool = "pipkings-shot";
+
 struct Tap {
   int x, y, frame;
 };
-
-void Click(int x, int y) {
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    e.button.which = 0;
-    SDL_PushEvent(&e);
-  }
-}
 
 int Usage() {
   std::fprintf(stderr, "usage: pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja|en]\n");
@@ -48,13 +34,16 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string out = argv[1], scene;
-  int frames = 90, width = 540, height = 960;
+  int frames = 90;
+  pk::ShotSize size;
   std::vector<Tap> taps;
   int positional = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+      const auto parsed = pk::ParseShotSize(argv[++i]);
+      if (!parsed) return Usage();
+      size = *parsed;
     } else if (a == "--tap" && i + 1 < argc) {
       Tap t{};
       if (std::sscanf(argv[++i], "%d,%d@%d", &t.x, &t.y, &t.frame) != 3) return Usage();
@@ -75,22 +64,10 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The last frame is the picture: there has to be one.
+  if (frames < 1) return Usage();
 
-  const auto saves = std::filesystem::temp_directory_path() / ("pipkings-shot-" + std::to_string(getpid()));
-  std::filesystem::remove_all(saves);
-  std::filesystem::create_directories(saves);
-  int rc = 0;
-  try {
-    pk::SdlOptions options;
-    options.width = width;
-    options.height = height;
-    options.pace = false;
-    options.fitToDisplay = false;
-    options.saveFolder = saves;
-    pk::SdlBackend backend(options);
-    pk::App app(backend);
+  return pk::RunOffscreen(kTool, size, [&](pk::SdlBackend& backend, pk::App& app) {
     pk::RegisterScenes(app);
     if (scene.empty()) scene = pk::FirstScene(app);
     if (!app.HasScene(scene)) {
@@ -98,25 +75,20 @@ int main(int argc, char** argv) {
       return 2;
     }
     app.Boot(scene);
-    for (int f = 1; f <= frames && app.IsRunning(); ++f) {
+    pk::Shooter s{kTool, backend, app};
+    const auto tapsBefore = [&](int frame) {
       for (const Tap& t : taps)
-        if (t.frame == f) Click(t.x, t.y);
-      if (f == frames) backend.CaptureNextPresent();
-      app.RunFrame(1.0f / 60.0f);
+        if (t.frame == frame) pk::PushClick(t.x, t.y);
+    };
+    for (int f = 1; f < frames; ++f) {
+      tapsBefore(f);
+      s.Frames(1);
     }
-    const auto size = backend.ScreenSize();
-    if (backend.LastCapture().empty() ||
-        !pk::WritePng(out, static_cast<int>(size.x), static_cast<int>(size.y), backend.LastCapture())) {
-      std::fprintf(stderr, "pipkings-shot: could not write %s\n", out.c_str());
-      rc = 1;
-    } else {
-      std::printf("%s: %dx%d after %d frames of %s\n", out.c_str(), static_cast<int>(size.x),
-                  static_cast<int>(size.y), frames, scene.c_str());
-    }
-  } catch (const pk::SdlStartError& e) {
-    std::fprintf(stderr, "pipkings-shot: %s\n", e.what());
-    rc = 1;
-  }
-  std::filesystem::remove_all(saves);
-  return rc;
+    tapsBefore(frames);
+    if (!s.Capture(out)) return 1;
+    const auto shown = backend.ScreenSize();
+    std::printf("%s: %dx%d after %d frames of %s\n", out.c_str(), static_cast<int>(shown.x),
+                static_cast<int>(shown.y), frames, scene.c_str());
+    return 0;
+  });
 }

@@ -8,36 +8,22 @@
 // result_2p_far_side.png (won by 2P, 1P playing black) and result_cpu.png (the results). The taps go straight to the director's tile handling;
 // the ray cast that turns touches into tiles has its own tests.
 
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <string>
-
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
 #include "platform/app.hpp"
-#include "platform/sdl/png_writer.hpp"
-#include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/offscreen_shots.hpp"
 #include "title/match_options.hpp"
 
 namespace {
 
 using pk::GameSceneDirector;
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr const char* kTool = "pipkings-match-screens";
 
-struct Shooter {
-  pk::SdlBackend& backend;
-  pk::App& app;
-  std::filesystem::path dir;
-  int failures = 0;
+struct MatchShooter : pk::Shooter {
+  using pk::Shooter::Shooter;
 
-  GameSceneDirector& Director() { return *pk::FindGameSceneDirector(app.ActiveScene()); }
-
-  void Frames(int n) {
-    for (int i = 0; i < n && app.IsRunning(); ++i) app.RunFrame(kFrame);
-  }
-  void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
+  GameSceneDirector& Director() { return *pk::FindGameSceneDirector(app_.ActiveScene()); }
 
   // Runs frames until the side to move is listening.
   void ToInput() {
@@ -61,25 +47,12 @@ struct Shooter {
     Frames(1);
   }
 
-  void Shot(const std::string& name) {
-    backend.CaptureNextPresent();
-    Frames(1);
-    const auto size = backend.ScreenSize();
-    const auto file = dir / name;
-    if (!pk::WritePng(file, static_cast<int>(size.x), static_cast<int>(size.y), backend.LastCapture())) {
-      std::fprintf(stderr, "pipkings-match-screens: could not write %s\n", file.c_str());
-      ++failures;
-      return;
-    }
-    std::printf("%s\n", file.c_str());
-  }
-
   // A fresh match with these options.
   void NewMatch(bool vsCpu, int cpuLv, const char* board, int playerTurnNum = 0) {
     pk::MatchOptions::vsCpuFlg = vsCpu;
     pk::MatchOptions::vsCpuLv = cpuLv;
     pk::MatchOptions::playerTurnNum = playerTurnNum;
-    app.LoadScene(pk::MAIN_SCENE);
+    app_.LoadScene(pk::MAIN_SCENE);
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
   }
@@ -96,45 +69,19 @@ struct Shooter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: pipkings-match-screens OUT_DIR [--size WxH]\n");
-    return 2;
-  }
-  int width = 540, height = 960;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--size" && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) continue;
-    std::fprintf(stderr, "pipkings-match-screens: unknown argument %s\n", a.c_str());
-    return 2;
-  }
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-  const std::filesystem::path dir = argv[1];
-  std::filesystem::create_directories(dir);
-  const auto saves = std::filesystem::temp_directory_path() / ("pipkings-match-screens-" + std::to_string(getpid()));
-  std::filesystem::create_directories(saves);
+  const auto command = pk::ParseScreensCommand(kTool, argc, argv);
+  if (!command) return 2;
 
   // As a fresh install sees them after the title's load.
   pk::MatchOptions::diceTypeFlg = true;
   pk::MatchOptions::moveLineFlg = true;
   pk::MatchOptions::clearLevelAry = pk::MatchOptions::DEFAULT_CLEAR_LEVELS;
 
-  int rc = 0;
-  try {
-    pk::SdlOptions options;
-    options.width = width;
-    options.height = height;
-    options.pace = false;
-    options.fitToDisplay = false;
-    options.audio = false;
-    options.saveFolder = saves;
-    pk::SdlBackend backend(options);
-    pk::App app(backend);
+  return pk::RunOffscreen(kTool, command->size, [&](pk::SdlBackend& backend, pk::App& app) {
     app.RegisterScene(pk::MAIN_SCENE, pk::BuildMainScene);
     app.RegisterScene(pk::TITLE_SCENE, [](pk::Scene&) {});
     app.Boot(pk::MAIN_SCENE);
-    Shooter s{backend, app, dir};
+    MatchShooter s{kTool, backend, app, command->dir};
 
     // Two players: white picks up its 4 and sees where it can go.
     s.Frames(1);
@@ -166,11 +113,6 @@ int main(int argc, char** argv) {
     s.KingCaptureToResult(true);
     s.Seconds(4.0f);
     s.Shot("result_cpu.png");
-    rc = s.failures ? 1 : 0;
-  } catch (const pk::SdlStartError& e) {
-    std::fprintf(stderr, "pipkings-match-screens: %s\n", e.what());
-    rc = 1;
-  }
-  std::filesystem::remove_all(saves);
-  return rc;
+    return s.failures() ? 1 : 0;
+  });
 }
