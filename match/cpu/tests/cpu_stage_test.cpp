@@ -10,12 +10,10 @@
 
 #include "core/analysis.hpp"
 #include "core/board_code.hpp"
+#include "core/tests/test_boards.hpp"
 #include "match/cpu/cpu_decision.hpp"
 
 namespace pk {
-
-inline void PrintTo(GridPos p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-
 namespace {
 
 // A seed whose first draw does not turn a level 2..4 decision into a random move.
@@ -43,15 +41,6 @@ Decision Decide(const Board& board, int side, int level, std::uint32_t seed) {
   d.roll = d.choice.IsRoll();
   d.trace = lines.lines;
   return d;
-}
-
-Board BoardFrom(const std::string& code) {
-  BoardParse parse = ParseBoardCode(code);
-  if (!parse.board) {
-    ADD_FAILURE() << "bad test board " << code << ": " << parse.error;
-    return Board();
-  }
-  return *parse.board;
 }
 
 bool Has(const std::vector<std::string>& trace, const std::string& line) {

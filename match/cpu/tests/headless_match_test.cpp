@@ -5,21 +5,13 @@
 #include <string>
 
 #include "core/board_code.hpp"
+#include "core/tests/test_boards.hpp"
 #include "core/face.hpp"
 #include "core/match_rules.hpp"
 #include "match/cpu/headless_match.hpp"
 
 namespace pk {
 namespace {
-
-Board BoardFrom(const std::string& code) {
-  BoardParse parse = ParseBoardCode(code);
-  if (!parse.board) {
-    ADD_FAILURE() << "bad test board " << code << ": " << parse.error;
-    return Board();
-  }
-  return *parse.board;
-}
 
 TEST(HeadlessMatch, OpensLikeTheMatchSceneAndWhiteMovesFirst) {
   Random same(42);
