@@ -35,7 +35,8 @@ constexpr std::array kSubcommands{
 };
 
 void PrintUsage(std::ostream& os) {
-  os << "usage: pipkings-arena <command> [arguments]\n\ncommands:\n";
+  os << "usage: pipkings-arena <command> [arguments]\n"
+        "       pipkings-arena --help | --version\n\ncommands:\n";
   for (const Subcommand& c : kSubcommands)
     os << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
 }
@@ -52,6 +53,10 @@ int RunArena(int argc, const char* const* argv, CommandIo io) {
   const std::string_view name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") {
     PrintUsage(io.out);
+    return 0;
+  }
+  if (name == "--version") {
+    io.out << "pipkings-arena " << PIPKINGS_VERSION << '\n';
     return 0;
   }
   for (const Subcommand& c : kSubcommands) {

@@ -105,5 +105,17 @@ TEST(Arena, PicksTheSubcommandByName) {
   EXPECT_FALSE(Subcommands().empty());
 }
 
+TEST(Arena, TellsItsVersionAndOffersItInTheHelp) {
+  std::istringstream in;
+  std::ostringstream version, help, err;
+  const char* versionArgs[] = {"pipkings-arena", "--version"};
+  EXPECT_EQ(RunArena(2, versionArgs, {in, version, err}), 0);
+  EXPECT_EQ(version.str(), "pipkings-arena " PIPKINGS_VERSION "\n");
+  const char* helpArgs[] = {"pipkings-arena", "--help"};
+  EXPECT_EQ(RunArena(2, helpArgs, {in, help, err}), 0);
+  EXPECT_NE(help.str().find("--version"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
+}
+
 }  // namespace
 }  // namespace pk::arena
