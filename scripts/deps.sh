@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game and its tests need; skips what is already there.
+# Installs the Debian packages the game needs, and with --test its tests, with --package the
+# Debian package's build and checks; skips what is already there.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libglm-dev
       nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic
-      libgl1-mesa-dri)
-if [ "${1:-}" = "--test" ]; then
-  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
-fi
+      libgl1-mesa-dri librsvg2-bin)
+for flag in "$@"; do
+  case "$flag" in
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;
+    --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
+    *) echo "deps.sh: unknown option $flag" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
