@@ -1,9 +1,10 @@
 # What a desktop install carries besides the programs (man pages, changelog, copyright, store
 # metadata), and the Debian package around it: `cpack -G DEB` in a Release tree, or
-# scripts/package.sh, which also sets Debian's build flags and the /usr/games layout.
+# scripts/package.sh, which also sets Debian's build flags.
 include(GNUInstallDirs)
 
-set(PIPKINGS_MAINTAINER "Pipkings developers <maintainers@pipkings.example>")
+set(PIPKINGS_DEVELOPERS "Pipkings developers")
+set(PIPKINGS_MAINTAINER "${PIPKINGS_DEVELOPERS} <maintainers@pipkings.example>")
 # The store's name for the game: the maker's domain reversed, then the game.
 set(PIPKINGS_APP_ID example.pipkings.pipkings)
 # The store pictures: made from the game itself at package time, in the default window's shape.
@@ -101,7 +102,7 @@ pk_metainfo_parts()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "Pipkings developers")
+set(CPACK_PACKAGE_VENDOR "${PIPKINGS_DEVELOPERS}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "${PIPKINGS_LONG_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -116,8 +117,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-ipafont-gothic, libgl1")
 
-# Once staged, the programs are stripped and the store pictures taken from the programs just
-# built (cmake/package_staged.cmake).
+# Once staged, the programs move to /usr/games and are stripped, and the store pictures are
+# taken from the programs just built (cmake/package_staged.cmake).
 set(CPACK_PIPKINGS_STRIP ${CMAKE_STRIP})
 set(CPACK_PIPKINGS_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_PIPKINGS_SCREENSHOT_SIZE ${PIPKINGS_SCREENSHOT_SIZE})

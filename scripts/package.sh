@@ -2,15 +2,15 @@
 # Builds the Debian package in its own Release tree and prints its path:
 # build/package/pipkings_<version>_<arch>.deb.
 #
-# Debian's build flags (hardening included) and its layout for games (/usr/games); the store
-# pictures are taken from the game while CPack packs (cmake/package_screenshots.cmake).
+# The same as `cpack -G DEB` in any Release tree (cmake/packaging.cmake), built with Debian's
+# build flags, hardening included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --package
 build=build/package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+  -DCMAKE_INSTALL_PREFIX=/usr \
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
