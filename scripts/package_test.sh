@@ -12,10 +12,6 @@ step() { printf 'package test: %s\n' "$*"; }
 fail() { printf 'package test: FAILED: %s\n' "$*" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' pipkings 2>/dev/null | grep -q 'ok installed'; }
 
-if installed; then
-  fail "a pipkings package is installed already; this test installs and purges its own, so remove that one first (apt-get purge pipkings)"
-fi
-
 deb=$(scripts/package.sh)
 build=$(dirname "$deb")
 version=$(dpkg-deb -f "$deb" Version)
@@ -25,12 +21,15 @@ step "lintian"
 lintian --info --fail-on error,warning "$deb"
 
 work=$(mktemp -d)
+ours=""
 game=""
 xvfb=""
 cleanup() {
   [ -n "$game" ] && kill "$game" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  if installed; then $SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q pipkings >/dev/null || true; fi
+  if [ -n "$ours" ] && installed; then
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 pipkings >/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,13 +58,22 @@ while read -r w h name; do
   [ "$((16#${ihdr:0:8})) $((16#${ihdr:8:8}))" = "$w $h" ] || fail "$name is not $w x $h"
 done <"$work/shots"
 
+# From here on the machine's package set is ours: one run at a time (other worktrees on the same
+# machine run this too), and a pipkings installed by hand is not ours to replace or purge.
+exec 9>/tmp/pipkings-package-test.lock
+flock -w 900 9 || fail "another package test has held the machine for 15 minutes"
+if installed; then
+  fail "a pipkings package is installed already; this test installs and purges its own, so remove that one first (apt-get purge pipkings)"
+fi
+
 # Every path of the package, and which of them the machine had before.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/$' >"$work/paths"
 while read -r path; do [ -e "$path" ] && echo "$path"; done <"$work/paths" >"$work/before" || true
 
 step "apt-get install ./$(basename "$deb")"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$(realpath "$deb")" >"$work/apt.log" ||
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >"$work/apt.log" ||
   { cat "$work/apt.log"; fail "apt-get install"; }
+ours=1
 installed || fail "pipkings is not installed after apt-get install"
 
 step "the installed programs, on a user's PATH"
@@ -88,7 +96,8 @@ env -i PATH=$user_path HOME="$work/home" DISPLAY=":$display" LANG=C.UTF-8 \
 game=$!
 sleep 6
 kill -0 "$game" 2>/dev/null || { cat "$work/game.log"; fail "the game stopped within 6 s"; }
-xwdtopnm "$work/fb/Xvfb_screen0" 2>/dev/null | pnmtopng >"$build/installed-title.png"
+xwdtopnm "$work/fb/Xvfb_screen0" 2>/dev/null | pnmtopng >"$build/installed-title.png" ||
+  fail "could not read the Xvfb screen"
 colours=$(pngtopnm "$build/installed-title.png" | ppmhist -noheader | wc -l)
 step "title picture $build/installed-title.png: $colours colours"
 [ "$colours" -ge 100 ] || fail "the screen is nearly blank ($colours colours)"
@@ -103,10 +112,12 @@ wait "$xvfb" 2>/dev/null || true
 xvfb=""
 
 step "apt-get purge pipkings"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q pipkings >"$work/apt.log" ||
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 pipkings >"$work/apt.log" ||
   { cat "$work/apt.log"; fail "apt-get purge"; }
 status=$(dpkg-query -W -f='${Status}' pipkings 2>/dev/null || true)
 case "$status" in "" | "unknown ok not-installed") ;; *) fail "dpkg still knows pipkings: $status" ;; esac
+ours=""
+compgen -G "/var/lib/dpkg/info/pipkings.*" >/dev/null && fail "dpkg keeps files of pipkings: $(echo /var/lib/dpkg/info/pipkings.*)"
 left=0
 while read -r path; do
   if [ -e "$path" ] && ! grep -qxF "$path" "$work/before"; then echo "left behind: $path" >&2; left=1; fi
