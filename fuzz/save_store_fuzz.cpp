@@ -1,8 +1,10 @@
 // Save files from anywhere (a crash mid-write elsewhere, a hand edit, a damaged disk): whatever
 // bytes stand in the save file, every key of every type loads without a crash; a file that is a
-// JSON object reads back exactly what it holds where the type fits and the default elsewhere;
-// any other file (or one nested past NESTING_MAX) reads as all defaults and survives the next
-// save as "<file>.corrupt".
+// JSON object reads back exactly what it holds where the type fits and the default elsewhere,
+// and the next save keeps it byte for byte as the backup; any other file (or one nested past
+// NESTING_MAX) reads as the members that still read on their own and survives the next save as
+// "<file>.corrupt". Those members are the whole file when it is good, and one bad token in a
+// good file costs its own member only.
 
 #include <unistd.h>
 
@@ -72,9 +74,9 @@ float ExpectFloat(const json& doc, const std::string& key, float def) {
   if (it == doc.end() || !it->is_number()) return def;
   if (it->is_number_unsigned()) return static_cast<float>(it->get<std::uint64_t>());
   if (it->is_number_integer()) return static_cast<float>(it->get<std::int64_t>());
-  const double v = it->get<double>();
-  // A value no float can hold is as unusable as a wrong type.
-  return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : def;
+  // A value past the float range reads as the largest float of its sign.
+  constexpr double FLOAT_MAX = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(it->get<double>(), -FLOAT_MAX, FLOAT_MAX));
 }
 
 std::vector<int> ExpectInts(const json& doc, const std::string& key, const std::vector<int>& def,
@@ -115,12 +117,10 @@ int Levels(const json& doc) {
 
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Every type for one key; doc is null for a file that is not a JSON object.
-void LoadEveryType(pk::SaveStore& store, const std::string& key, const json* doc) {
-  const json none = json::object();
-  const json& d = doc ? *doc : none;
+// Every type for one key, against what the store should hold.
+void LoadEveryType(pk::SaveStore& store, const std::string& key, const json& d) {
   const char* k = key.c_str();
-  PK_FUZZ_CHECK(store.HasKey(key) == (doc && doc->contains(key)), "HasKey(%s)", k);
+  PK_FUZZ_CHECK(store.HasKey(key) == d.contains(key), "HasKey(%s)", k);
   PK_FUZZ_CHECK(store.LoadBool(key, true) == ExpectBool(d, key, true), "LoadBool(%s, true)", k);
   PK_FUZZ_CHECK(store.LoadBool(key, false) == ExpectBool(d, key, false), "LoadBool(%s, false)", k);
   const float f = store.LoadFloat(key, DEFAULT_FLOAT);
@@ -133,6 +133,18 @@ void LoadEveryType(pk::SaveStore& store, const std::string& key, const json* doc
                 "LoadIntArray(%s, 10 entries)", k);
 }
 
+// The members of a good file written out again with the first one's value a NaN, as a foreign
+// writer leaves it.
+std::string WithBadToken(const json& doc) {
+  std::string text = "{";
+  bool first = true;
+  for (const auto& item : doc.items()) {
+    text += (first ? "" : ", ") + json(item.key()).dump() + ": " + (first ? "NaN" : item.value().dump());
+    first = false;
+  }
+  return text + "}";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,10 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path file = folder / pk::SaveStore::FILE_NAME;
   fs::path aside = file;
   aside += ".corrupt";
-  fs::path tmp = file;
-  tmp += ".tmp";
+  const fs::path backup = file.string() + ".bak";
   std::error_code ec;
-  for (const fs::path& left : {file, aside, tmp}) fs::remove(left, ec);
+  for (const auto& left : fs::directory_iterator(folder)) fs::remove_all(left.path(), ec);
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
@@ -151,7 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   const bool good = !parsed.is_discarded() && parsed.is_object() &&
                     Levels(parsed) <= pk::SaveStore::NESTING_MAX;
-  const json* doc = good ? &parsed : nullptr;
+  const json members = pk::SaveStore::ReadableMembers(bytes);
+  if (good) {
+    PK_FUZZ_CHECK(members == parsed, "the members of a good file are not the file");
+    if (!parsed.empty()) {
+      json rest = parsed;
+      rest.erase(parsed.begin().key());
+      std::size_t lost = 0;
+      PK_FUZZ_CHECK(pk::SaveStore::ReadableMembers(WithBadToken(parsed), &lost) == rest && lost == 1,
+                    "one bad token cost more than its own member");
+    }
+  }
+  const json& doc = good ? parsed : members;
 
   std::vector<std::string> log;
   const auto sink = [&log](const std::string& line) { log.push_back(line); };
@@ -159,38 +181,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pk::SaveStore store(folder, sink);
     for (const char* key : GAME_KEYS) LoadEveryType(store, key, doc);
     LoadEveryType(store, "NoSuchKey", doc);
-    if (good) {
-      std::size_t n = 0;
-      for (const auto& item : parsed.items()) {
-        if (n++ == FILE_KEYS_MAX) break;
-        LoadEveryType(store, item.key(), doc);
-      }
-    } else {
-      PK_FUZZ_CHECK(!log.empty(), "a file that is not a JSON object was read without a log line");
+    std::size_t n = 0;
+    for (const auto& item : doc.items()) {
+      if (n++ == FILE_KEYS_MAX) break;
+      LoadEveryType(store, item.key(), doc);
     }
+    if (!good) PK_FUZZ_CHECK(!log.empty(), "a file that is not a JSON object was read without a log line");
   }
   // Loading never writes.
   PK_FUZZ_CHECK(ReadAll(file) == bytes, "loading changed the save file");
   PK_FUZZ_CHECK(!fs::exists(aside), "loading moved the save file aside");
 
-  // A real save keeps every other key of a good file and keeps a bad file aside.
+  // A real save keeps every other key the store read, keeps a good file as the backup and a
+  // bad file aside.
   {
     pk::SaveStore store(folder, sink);
     PK_FUZZ_CHECK(store.SaveBool("TutorialFlg", false), "save failed");
   }
-  json expected = good ? parsed : json::object();
+  json expected = doc;
   expected["TutorialFlg"] = false;
   const json written = json::parse(ReadAll(file), nullptr, false);
   PK_FUZZ_CHECK(written == expected, "the save did not keep the file's other keys");
   if (good) {
     PK_FUZZ_CHECK(!fs::exists(aside), "a readable file was moved aside");
+    PK_FUZZ_CHECK(ReadAll(backup) == bytes, "the file replaced was not kept as the backup");
   } else {
     PK_FUZZ_CHECK(ReadAll(aside) == bytes, "the unreadable file was not kept aside as it was");
+    PK_FUZZ_CHECK(!fs::exists(backup), "a damaged file was taken for a good copy");
   }
   {
     pk::SaveStore store(folder, sink);
     PK_FUZZ_CHECK(!store.LoadBool("TutorialFlg", true), "the saved value did not read back");
-    for (const char* key : GAME_KEYS) LoadEveryType(store, key, &expected);
+    for (const char* key : GAME_KEYS) LoadEveryType(store, key, expected);
   }
   return 0;
 }

@@ -403,9 +403,11 @@ std::string CheckSaveFile(const fs::path& folder) {
   std::vector<std::string> log;
   SaveStore store(folder, [&log](const std::string& line) { log.push_back(line); });
   std::ostringstream fault;
-  // Before the first load, which would clear it away.
+  // Before the first load, which would clear them away.
   std::error_code ec;
-  if (fs::exists(store.TempPath(), ec)) fault << "a temporary save file was left behind; ";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (SaveStore::IsTempName(it->path().filename().string()) && it->symlink_status(ec).type() == fs::file_type::regular)
+      fault << "a temporary save file was left behind (" << it->path().filename().string() << "); ";
   store.LoadBool("TutorialFlg", true);
   const float volume = store.LoadFloat("SoundValue", 1.0f);
   store.LoadBool("DiceTypeFlg", true);

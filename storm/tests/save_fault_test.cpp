@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "app/scenes.hpp"
 #include "match/main_scene.hpp"
@@ -74,7 +73,7 @@ class SaveFaultTest : public ::testing::Test {
 
 struct DiskFault {
   const char* name;
-  const char* reason;
+  std::errc error;
   bool partialWrite;  // the disk filled up halfway through the file
 };
 
@@ -85,10 +84,9 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.5f);
   SaveStore::Disk disk = SaveStore::RealDisk();
   const DiskFault fault = GetParam();
-  disk.writeFile = [fault](const fs::path& path, const std::string& text, std::string& why) {
+  disk.writeNew = [fault](const fs::path& path, const std::string& text) {
     if (fault.partialWrite) std::ofstream(path, std::ios::binary) << text.substr(0, text.size() / 3);
-    why = fault.reason;
-    return false;
+    return std::make_error_code(fault.error);
   };
   h->app().Save().SetDisk(disk);
 
@@ -96,9 +94,8 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   Press(title->buttonConfig);
   Press(title->buttonSoundL);
   Press(title->buttonConfigBack);
-  EXPECT_EQ(SaveLogLines(fault.reason), 3u);
+  EXPECT_EQ(SaveLogLines(std::make_error_code(fault.error).message()), 3u);
   EXPECT_EQ(SavedText(), SAVED);
-  EXPECT_FALSE(fs::exists(folder / "save.json.tmp"));
 
   // Still the game: a two-player match starts and runs.
   Press(title->buttonPvp);
@@ -118,8 +115,8 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SaveFaultInGame,
-                         ::testing::Values(DiskFault{"read_only_folder", std::strerror(EACCES), false},
-                                           DiskFault{"disk_full", std::strerror(ENOSPC), true}),
+                         ::testing::Values(DiskFault{"read_only_folder", std::errc::permission_denied, false},
+                                           DiskFault{"disk_full", std::errc::no_space_on_device, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SaveFaultTest, ASaveCutShortByADeadProcessIsDroppedAtTheNextStart) {
@@ -130,7 +127,7 @@ TEST_F(SaveFaultTest, ASaveCutShortByADeadProcessIsDroppedAtTheNextStart) {
   EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.5f);
   EXPECT_EQ(MatchOptions::clearLevelAry[1], MatchOptions::LEVEL_OPEN);
   EXPECT_EQ(SaveLogLines("cut short"), 1u);
-  EXPECT_FALSE(fs::exists(folder / "save.json.tmp"));
+  EXPECT_EQ(CheckSaveFile(folder), "");  // no temporary file left either
   EXPECT_EQ(SavedText(), SAVED);
 }
 

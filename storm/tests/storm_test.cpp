@@ -59,7 +59,7 @@ TEST_F(StormSaveCheck, BadFilesAreNamed) {
     const char* file;
     const char* named;
   } cases[] = {
-      {"{not json", "corrupt"},
+      {"{not json", "damaged"},
       {R"({"MoveLineFlg": 1})", "MoveLineFlg"},
       {R"({"ClearLevelAry": [2, 1]})", "ClearLevelAry"},
       {R"({"ClearLevelAry": [2, 0, 1, 0, 0, 0, 0, 0, 0, 0]})", "opened one by one"},
