@@ -1,6 +1,8 @@
 #include "title/match_options.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "core/random.hpp"
@@ -14,6 +16,17 @@ bool MatchOptions::DecideLanguage(const std::string& systemLanguage) {
   JapaneseFlg = systemLanguage == "ja";
   return JapaneseFlg;
 }
+
+float MatchOptions::VolumeInRange(float value) {
+  if (std::isnan(value)) return 1.0f;
+  return std::clamp(value, 0.0f, 1.0f);
+}
+
+float MatchOptions::VolumeStep(float value) {
+  return std::nearbyint(VolumeInRange(value) * 10.0f) / 10.0f;
+}
+
+bool MatchOptions::IsVolumeStep(float value) { return std::fabs(value - VolumeStep(value)) <= 1e-4f; }
 
 int MatchOptions::FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress) {
   int count = 0;
@@ -33,11 +46,26 @@ bool MatchOptions::LoadMatchOptions(App& app) {
     std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
   else
     clearLevelAry = DEFAULT_CLEAR_LEVELS;
+  std::ostringstream unknown;
+  for (int level = 0; level < LEVEL_MAX; ++level) {
+    int& state = clearLevelAry[static_cast<std::size_t>(level)];
+    if (IsLevelState(state)) continue;
+    unknown << (unknown.tellp() > 0 ? ", " : "") << level << " (" << state << ')';
+    state = LEVEL_LOCKED;
+  }
+  if (unknown.tellp() > 0)
+    app.Log("save: ClearLevelAry holds no level state for levels " + unknown.str() + "; read as locked");
 
   vsCpuLv = FirstUnclearedLevel(clearLevelAry);
   app.Log(std::to_string(vsCpuLv));
 
-  soundValue = store.LoadFloat("SoundValue", 1.0f);
+  const float savedVolume = store.LoadFloat("SoundValue", 1.0f);
+  soundValue = VolumeStep(savedVolume);
+  if (!IsVolumeStep(savedVolume)) {
+    std::ostringstream line;
+    line << "save: SoundValue " << savedVolume << " is no volume step; using " << soundValue;
+    app.Log(line.str());
+  }
   diceTypeFlg = store.LoadBool("DiceTypeFlg", true);
   moveLineFlg = store.LoadBool("MoveLineFlg", true);
   if (SoundManager::sm) SoundManager::sm->SeVolume(soundValue);

@@ -36,9 +36,20 @@ struct MatchOptions {
   static bool DecideLanguage(const std::string& systemLanguage);
   // The title start's load: progress, derived level (logged), volume (handed to the sound
   // service), face style, tile marking, side back to first. Returns the saved tutorial flag.
+  // Saved values are brought into the game's own: a level state other than locked, open and
+  // cleared reads as locked, a volume as its step (VolumeStep); each change is logged.
   static bool LoadMatchOptions(App& app);
   // The configuration panel's save: "SoundValue", "DiceTypeFlg", "MoveLineFlg".
   static void SaveMatchSettings(SaveStore& store);
+  // The volume brought into 0..1: a value past an end is that end, one that is no number the
+  // default 1.
+  static float VolumeInRange(float value);
+  // The step of a tenth nearest to the volume in range: 0, 0.1, ... 1.
+  static float VolumeStep(float value);
+  // Whether the value is one of those steps, give or take the hair that single-precision
+  // steps of 0.1 drift by.
+  static bool IsVolumeStep(float value);
+  static bool IsLevelState(int v) { return v == LEVEL_LOCKED || v == LEVEL_OPEN || v == LEVEL_CLEARED; }
   // Leading cleared levels, at most 9: the level the title preselects.
   static int FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress);
   // The side the user (or 1P) takes in the match that starts: 2 is drawn as 0 or 1.

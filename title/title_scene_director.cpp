@@ -157,13 +157,14 @@ void TitleSceneDirector::VSPTextInit() { kit::SetText(textVSPTurn, turnStrAry[pl
 
 // --- Configuration -----------------------------------------------------------------------
 
+// Both read the volume in range first, so that no float can overflow the int.
 int TitleSceneDirector::SoundStep(float value) {
   // nearbyint rounds half to even in the default rounding mode.
-  return static_cast<int>(std::nearbyint(value * 10.0f));
+  return static_cast<int>(std::nearbyint(VolumeInRange(value) * 10.0f));
 }
 
 int TitleSceneDirector::SoundPercent(float value) {
-  return static_cast<int>(std::nearbyint(value * 100.0f));
+  return static_cast<int>(std::nearbyint(VolumeInRange(value) * 100.0f));
 }
 
 void TitleSceneDirector::ConfigTextInit() {
@@ -177,8 +178,8 @@ void TitleSceneDirector::ConfigTextInit() {
     SetArrow(buttonSoundR, false);
   } else {
     kit::SetText(textSound, std::to_string(SoundPercent(soundValue)));
-    // Ten steps down from 100 in single precision end a hair below zero, which is saved as
-    // such: that still reads as the bottom step, where the left arrow has nothing to do.
+    // Read by its step: a hair off a tenth (ten steps down from 100 in single precision end a
+    // hair below zero) is still that step.
     SetArrow(buttonSoundL, SoundStep(soundValue) > 0);
     SetArrow(buttonSoundR, SoundStep(soundValue) < 10);
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/random.hpp"
@@ -98,6 +101,79 @@ TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
   EXPECT_FALSE(MatchOptions::diceTypeFlg);
   EXPECT_FALSE(MatchOptions::moveLineFlg);
   EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource2->volume(), 0.03f);
+}
+
+// A save file as a hand edit or another program may leave it, read by a title start.
+class OptionsFromFile : public ::testing::Test {
+ protected:
+  OptionsFromFile() {
+    folder = std::filesystem::temp_directory_path() /
+             ("pk-options-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  ~OptionsFromFile() override { std::filesystem::remove_all(folder); }
+
+  // The load's log lines about the save ("save: ...").
+  std::vector<std::string> Load(const std::string& file) {
+    std::ofstream(folder / SaveStore::FILE_NAME, std::ios::binary) << file;
+    HeadlessOptions o;
+    o.saveFolder = folder;
+    HeadlessApp h(o);
+    h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    h.app().Boot("TitleScene");
+    h.Step();
+    MatchOptions::LoadMatchOptions(h.app());
+    handedOn = SoundManager::sm->seAudioSource1->volume();
+    std::vector<std::string> out;
+    for (const std::string& line : h.app().LogLines())
+      if (line.rfind("save: ", 0) == 0) out.push_back(line);
+    return out;
+  }
+
+  std::filesystem::path folder;
+  float handedOn = -1;  // the sound service's volume after the load
+};
+
+TEST_F(OptionsFromFile, AVolumeOffTheStepsReadsAsTheNearestStepInRange) {
+  struct Case {
+    const char* saved;
+    float volume;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"-5", 0.0f, true},
+      {"1e30", 1.0f, true},
+      {"1e300", 1.0f, true},
+      {"-1e300", 0.0f, true},
+      {"0.437", 0.4f, true},
+      {"0.66", 0.7f, true},
+      {"0.3", 0.3f, false},
+      {"1", 1.0f, false},
+      {"0", 0.0f, false},
+      // Single-precision steps of 0.1 drift a hair: that is still the step, quietly.
+      {"0.70000005", 0.7f, false},
+      {"-7.450580596923828e-08", 0.0f, false},
+      {"1.0000001", 1.0f, false},
+      // No number at all: the default (the store's own line says so).
+      {"\"loud\"", 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    const auto log = Load(std::string(R"({"SoundValue": )") + c.saved + "}");
+    EXPECT_EQ(MatchOptions::soundValue, c.volume) << c.saved;
+    EXPECT_FLOAT_EQ(handedOn, c.volume * 0.1f) << c.saved;
+    EXPECT_EQ(log.size(), c.logged ? 1u : 0u) << c.saved << (log.empty() ? "" : ": " + log[0]);
+  }
+}
+
+TEST_F(OptionsFromFile, ALevelStateOtherThanLockedOpenOrClearedReadsAsLocked) {
+  const auto log = Load(R"({"ClearLevelAry": [2, 2, 7, -1, 0, 0, 0, 0, 0, 2147483647]})");
+  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(MatchOptions::vsCpuLv, 2);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("levels 2 (7), 3 (-1), 9 (2147483647);"), std::string::npos) << log[0];
+  EXPECT_TRUE(Load(R"({"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0]})").empty());
+  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(MatchOptionsTest, JapaneseOnlyForJa) {

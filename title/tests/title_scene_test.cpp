@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -256,12 +257,42 @@ TEST_F(TitleTest, StartUpVolumeTextAndArrowsFollowTheSavedVolume) {
       {0.3f, "30", true, true},
       // What ten steps down from 100 leave behind in single precision.
       {-7.450580597e-08f, "0", false, true},
+      // Hand edits: read as the nearest step in range.
+      {-5.0f, "0", false, true},
+      {1e30f, "100", true, false},
+      {0.437f, "40", true, true},
   };
   for (const Case& c : cases) {
     Boot({}, [&](SaveStore& s) { s.SaveFloat("SoundValue", c.saved); });
     EXPECT_EQ(kit::GetText(d->textSound), c.text) << c.saved;
     EXPECT_EQ(ArrowOn(d->buttonSoundL), c.left) << c.saved;
     EXPECT_EQ(ArrowOn(d->buttonSoundR), c.right) << c.saved;
+  }
+}
+
+TEST_F(TitleTest, AVolumeSavedBetweenStepsStillReachesBothEnds) {
+  Boot({}, [](SaveStore& s) { s.SaveFloat("SoundValue", 0.437f); });
+  PressAndSettle(d->buttonConfig);
+  for (int step = 5; step <= 10; ++step) Press(d->buttonSoundR);
+  EXPECT_EQ(kit::GetText(d->textSound), "100");
+  EXPECT_FALSE(ArrowOn(d->buttonSoundR));
+  for (int step = 9; step >= 0; --step) Press(d->buttonSoundL);
+  EXPECT_EQ(kit::GetText(d->textSound), "0");
+  EXPECT_FALSE(ArrowOn(d->buttonSoundL));
+}
+
+TEST(TitleVolume, StepAndPercentStayInRangeForEveryFloat) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    int step, percent;
+  } cases[] = {
+      {0.45f, 4, 45},  {0.35f, 4, 35}, {1e30f, 10, 100}, {-1e30f, 0, 0},
+      {inf, 10, 100}, {-inf, 0, 0},   {std::numeric_limits<float>::quiet_NaN(), 10, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TitleSceneDirector::SoundStep(c.value), c.step) << c.value;
+    EXPECT_EQ(TitleSceneDirector::SoundPercent(c.value), c.percent) << c.value;
   }
 }
 
