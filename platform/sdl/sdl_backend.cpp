@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/app.hpp"
+#include "platform/save_store.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -31,6 +33,29 @@ void SetGlAttributes(int samples) {
 }
 
 }  // namespace
+
+std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
+                                       const std::function<void(const std::string&)>& log) {
+  if (!asked.empty()) return asked;
+  if (char* pref = SDL_GetPrefPath("", "pipkings")) {
+    std::filesystem::path folder = pref;
+    SDL_free(pref);
+    return folder;
+  }
+  const std::string noPref = std::string("save: no per-user data folder (") + SDL_GetError() + ")";
+  // Named for the user, so that players of one machine never share it, and private, so that
+  // nobody else can plant files or links in it.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string why = ec ? "no temp folder (" + ec.message() + ")" : "";
+  const std::filesystem::path fallback = temp / ("pipkings-" + std::to_string(::geteuid()));
+  if (!ec && SaveStore::MakePrivateFolder(fallback, why)) {
+    log(noPref + ", using " + fallback.string());
+    return fallback;
+  }
+  log(noPref + " and no private one under the temp folder (" + why + "); the game plays on without saving");
+  return {};
+}
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -109,15 +134,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
 
-  if (!options_.saveFolder.empty()) {
-    saveFolder_ = options_.saveFolder;
-  } else if (char* pref = SDL_GetPrefPath("", "pipkings")) {
-    saveFolder_ = pref;
-    SDL_free(pref);
-  } else {
-    saveFolder_ = std::filesystem::temp_directory_path() / "pipkings";
-    WriteLog(std::string("save: no per-user data folder (") + SDL_GetError() + "), using " + saveFolder_.string());
-  }
+  saveFolder_ = ChooseSaveFolder(options_.saveFolder, log);
 }
 
 void SdlBackend::SetIcon() {

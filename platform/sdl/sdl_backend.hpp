@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,9 +35,16 @@ struct SdlOptions {
   bool audio = true;  // open an audio device (off: silent channels)
   bool fitToDisplay = true;  // shrink the window to fit a small display
   int samples = 4;  // multisampling, when the driver offers it (never on a software rasteriser)
-  std::filesystem::path saveFolder;  // empty: SDL's per-user preference folder
+  std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
   std::string title = "Pip Kings";
 };
+
+// Where the game keeps its save: `asked` when given, else SDL's per-user data folder, else a
+// folder of this user's own under the temp folder (made private, refused when it is not).
+// Empty when none of them will do: the game then plays on without saving. A fallback is logged
+// with its reason.
+std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
+                                       const std::function<void(const std::string&)>& log);
 
 class SdlBackend final : public Backend {
  public:

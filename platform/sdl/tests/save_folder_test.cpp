@@ -1,0 +1,107 @@
+// Where the real game keeps its save when the per-user data folder cannot be had: a folder of
+// the player's own under the temp folder, or none at all.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_backend.hpp"
+
+namespace pk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable (or clears it, for nothing) for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SaveFolderTest : public ::testing::Test {
+ protected:
+  SaveFolderTest() {
+    temp = fs::temp_directory_path() /
+           ("pk-save-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+  }
+  ~SaveFolderTest() override { fs::remove_all(temp); }
+
+  // With no HOME and no XDG_DATA_HOME SDL has no per-user data folder to give.
+  fs::path Choose() {
+    const ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt), tmp("TMPDIR", temp.string());
+    return ChooseSaveFolder({}, [this](const std::string& line) { log.push_back(line); });
+  }
+  fs::path Fallback() const { return temp / ("pipkings-" + std::to_string(::geteuid())); }
+
+  fs::path temp;
+  std::vector<std::string> log;
+};
+
+TEST_F(SaveFolderTest, AFolderAskedForIsTaken) {
+  EXPECT_EQ(ChooseSaveFolder("/some/where", [this](const std::string& line) { log.push_back(line); }), "/some/where");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SaveFolderTest, WithoutAPerUserDataFolderTheGameSavesInAPrivateFolderOfItsOwn) {
+  ASSERT_EQ(Choose(), Fallback());
+  struct stat st{};
+  ASSERT_EQ(::lstat(Fallback().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("no per-user data folder"), std::string::npos) << log[0];
+  // The next start takes the same folder.
+  EXPECT_EQ(Choose(), Fallback());
+}
+
+TEST_F(SaveFolderTest, AFallbackFolderThatIsNotThePlayersOwnMeansNoSaving) {
+  // Someone else was there first: a link to a folder of theirs, or a folder they own.
+  fs::create_directory(temp / "theirs");
+  fs::create_directory_symlink(temp / "theirs", Fallback());
+  EXPECT_EQ(Choose(), fs::path());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("not a folder"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("plays on without saving"), std::string::npos) << log[0];
+
+  fs::remove(Fallback());
+  fs::create_directory(Fallback());
+  fs::permissions(Fallback(), fs::perms(0700));
+  constexpr uid_t OTHER = 4242;
+  if (::geteuid() == OTHER || ::chown(Fallback().c_str(), OTHER, OTHER) != 0)
+    GTEST_SKIP() << "cannot give a folder to user " << OTHER << " (" << std::strerror(errno)
+                 << "): run as root to test a folder owned by someone else";
+  log.clear();
+  EXPECT_EQ(Choose(), fs::path());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("belongs to user 4242"), std::string::npos) << log[0];
+  EXPECT_TRUE(fs::is_empty(Fallback()));
+}
+
+}  // namespace
+}  // namespace pk
