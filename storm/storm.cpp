@@ -19,6 +19,7 @@
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
 #include "title/match_options.hpp"
+#include "title/title_scene.hpp"
 
 namespace pk {
 
@@ -99,7 +100,7 @@ class Storm {
                           std::to_string(report_.violations) + " violations");
     }
     if (options_.backKeyAtEnd) BackKeyQuits();
-    if (const std::string fault = CheckSaveFile(folder_); !fault.empty()) Violation("save file: " + fault);
+    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty()) Violation("save file: " + fault);
     return report_;
   }
 
@@ -112,12 +113,20 @@ class Storm {
     o.screen = screen_;
     o.language = language_;
     h_ = std::make_unique<HeadlessApp>(o);
+    if (options_.noSaveFolder) app().Save() = SaveStore({}, [this](const std::string& line) { app().Log(line); });
+    app().Save().OnSaved([this](const fs::path&, const std::string& key) {
+      ++report_.saves;
+      savedKeys_.insert(key);
+      if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty())
+        Violation("save file after saving " + key + ": " + fault);
+    });
     RegisterScenes(app());
     app().random().Seed(static_cast<std::uint32_t>(rng_.Next()));
     const std::string first = FirstScene(app());
     app().Boot(first);
     ++report_.sceneLoads[first];
     match_ = nullptr;
+    title_ = nullptr;
     lastMode_ = GameSceneDirector::NONE;
     dialogOpen_ = false;
     cancelPending_ = false;
@@ -127,7 +136,8 @@ class Storm {
 
   // The game quit (its EXIT button): the save must read back, then the game starts again.
   void Restart() {
-    if (const std::string fault = CheckSaveFile(folder_); !fault.empty()) Violation("save file at restart: " + fault);
+    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty())
+      Violation("save file at restart: " + fault);
     ++report_.restarts;
     h_.reset();
     Start();
@@ -196,6 +206,12 @@ class Storm {
       cancelPending_ = false;
     }
     dialogOpen_ = dialog;
+
+    // Whatever the save folder held, a title start leaves options of the game's own.
+    TitleSceneDirector* title = FindTitleSceneDirector(app().ActiveScene());
+    if (title && title != title_)
+      if (const std::string fault = CheckLoadedOptions(); !fault.empty()) Violation("title start: " + fault);
+    title_ = title;
 
     GameSceneDirector* m =
         app().ActiveScene().name() == MATCH_SCENE_NAME ? FindGameSceneDirector(app().ActiveScene()) : nullptr;
@@ -364,6 +380,8 @@ class Storm {
   std::unique_ptr<HeadlessApp> h_;
   std::uint64_t event_ = 0;
   GameSceneDirector* match_ = nullptr;
+  TitleSceneDirector* title_ = nullptr;
+  std::set<std::string> savedKeys_;  // what the game has written into the folder
   GameSceneDirector::MODE lastMode_ = GameSceneDirector::NONE;
   SceneFader::Phase lastPhase_ = SceneFader::Phase::Idle;
   bool dialogOpen_ = false;
@@ -399,26 +417,36 @@ std::string CheckMatchGrid(const GameSceneDirector& match) {
   return out;
 }
 
-std::string CheckSaveFile(const fs::path& folder) {
-  std::vector<std::string> log;
-  SaveStore store(folder, [&log](const std::string& line) { log.push_back(line); });
+namespace {
+
+// Single-precision steps of 0.1 drift a hair from the tenths, past the ends too (ten steps down
+// from 1 give about -7e-8); the game reads the value by its step, 0 to 10.
+void CheckVolume(float volume, std::ostringstream& fault) {
+  if (!MatchOptions::IsVolumeStep(volume)) fault << "SoundValue " << volume << " is no volume step 0..10; ";
+}
+
+}  // namespace
+
+std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* keys) {
   std::ostringstream fault;
   // Before the first load, which would clear them away.
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (SaveStore::IsTempName(it->path().filename().string()) && it->symlink_status(ec).type() == fs::file_type::regular)
       fault << "a temporary save file was left behind (" << it->path().filename().string() << "); ";
-  store.LoadBool("TutorialFlg", true);
-  const float volume = store.LoadFloat("SoundValue", 1.0f);
-  store.LoadBool("DiceTypeFlg", true);
-  store.LoadBool("MoveLineFlg", true);
+  if (keys && keys->empty()) return fault.str();
+
+  std::vector<std::string> log;
+  SaveStore store(folder, [&log](const std::string& line) { log.push_back(line); });
+  const auto wanted = [keys](const char* key) { return !keys || keys->contains(key); };
+  for (const char* key : {"TutorialFlg", "DiceTypeFlg", "MoveLineFlg"})
+    if (wanted(key)) store.LoadBool(key, true);
+  const float volume = wanted("SoundValue") ? store.LoadFloat("SoundValue", 1.0f) : 1.0f;
   const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(), MatchOptions::DEFAULT_CLEAR_LEVELS.end());
-  const std::vector<int> levels = store.LoadIntArray("ClearLevelAry", def, MatchOptions::LEVEL_MAX);
+  const std::vector<int> levels =
+      wanted("ClearLevelAry") ? store.LoadIntArray("ClearLevelAry", def, MatchOptions::LEVEL_MAX) : def;
   for (const std::string& line : log) fault << line << "; ";
-  // Single-precision steps of 0.1 drift a hair past the ends (ten steps down from 1 give about
-  // -7e-8); the game reads the value by its step, 0 to 10.
-  if (!(std::isfinite(volume) && std::nearbyint(volume * 10.0f) >= 0.0f && std::nearbyint(volume * 10.0f) <= 10.0f))
-    fault << "SoundValue " << volume << " is no volume step 0..10; ";
+  if (wanted("SoundValue")) CheckVolume(volume, fault);
   // Cleared levels from 0 on, then at most one open level, then locked ones.
   std::size_t i = 0;
   while (i < levels.size() && levels[i] == MatchOptions::LEVEL_CLEARED) ++i;
@@ -429,6 +457,14 @@ std::string CheckSaveFile(const fs::path& folder) {
     for (int v : levels) fault << ' ' << v;
     fault << " is no progress levels opened one by one can reach; ";
   }
+  return fault.str();
+}
+
+std::string CheckLoadedOptions() {
+  std::ostringstream fault;
+  CheckVolume(MatchOptions::soundValue, fault);
+  for (int v : MatchOptions::clearLevelAry)
+    if (!MatchOptions::IsLevelState(v)) fault << "level state " << v << " in clearLevelAry; ";
   return fault.str();
 }
 
@@ -446,7 +482,8 @@ std::string FormatReport(const StormReport& r) {
   for (const auto& [name, count] : r.sceneLoads) out << ' ' << name << ' ' << count;
   out << "\n";
   out << "  matches finished " << r.matchesFinished << ", dialogs opened " << r.dialogsOpened << " (cancelled "
-      << r.dialogsCancelled << "), restarts " << r.restarts << ", grid checks " << r.gridChecks << "\n";
+      << r.dialogsCancelled << "), restarts " << r.restarts << ", saves " << r.saves << ", grid checks "
+      << r.gridChecks << "\n";
   if (r.backKeyPressed) out << "  back key at the end: " << (r.quitByBackKey ? "quit" : "did not quit") << "\n";
   out << "  violations " << r.violations << "\n";
   for (const std::string& v : r.firstViolations) out << "    " << v << "\n";

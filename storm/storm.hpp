@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct StormOptions {
   std::uint64_t seed = 1;
   // Where the game keeps its save file; empty: a fresh temporary folder, removed afterwards.
   std::filesystem::path saveFolder;
+  // The game as it runs when it has nowhere private to save: every save fails.
+  bool noSaveFolder = false;
   // After the last event, press the back key once and check that the game quits.
   bool backKeyAtEnd = true;
   // Called now and then with a one-line progress note (the long runs); may be empty.
@@ -56,6 +59,7 @@ struct StormReport {
   std::uint64_t dialogsOpened = 0;
   std::uint64_t dialogsCancelled = 0;
   std::uint64_t restarts = 0;  // the game quit by its EXIT button and was started again
+  std::uint64_t saves = 0;     // saves that reached the disk
   std::uint64_t gridChecks = 0;
   bool backKeyPressed = false;
   bool quitByBackKey = false;
@@ -72,9 +76,16 @@ std::string FormatReport(const StormReport& report);
 // chosen die is on the grid. Empty when they hold, else what is broken.
 std::string CheckMatchGrid(const GameSceneDirector& match);
 
-// Reads every saved key back from the save file in `folder` as the title start does. Empty
-// when each key present has its type (and "ClearLevelAry" its ten entries, in a shape that
-// levels opened one by one can reach), else what is wrong.
-std::string CheckSaveFile(const std::filesystem::path& folder);
+// Reads the save file in `folder` back as the title start does. Empty when no temporary file of
+// a save is left, and the file reads without a fault with each key of `keys` (every key when
+// null) that it holds in the game's own terms: its type, "SoundValue" a volume step 0..10,
+// "ClearLevelAry" ten level states in a shape that levels opened one by one can reach. Else
+// what is wrong. The storm passes the keys the game has saved, since whatever else the folder
+// held when the storm began is not the game's doing.
+std::string CheckSaveFile(const std::filesystem::path& folder, const std::set<std::string>* keys = nullptr);
+
+// The match options as a title start leaves them: a volume step and ten level states. Empty
+// when they are, else what is wrong.
+std::string CheckLoadedOptions();
 
 }  // namespace pk

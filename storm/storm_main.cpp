@@ -1,6 +1,6 @@
-// pipkings-storm [--events N] [--seed S] [--save-folder DIR] [--quiet]: the whole game under a
-// seeded storm of random input on the headless backend. Prints what it did and exits non-zero
-// when a rule of the board grid or the save file broke.
+// pipkings-storm [--events N] [--seed S] [--save-folder DIR | --no-save-folder] [--quiet]: the
+// whole game under a seeded storm of random input on the headless backend. Prints what it did
+// and exits non-zero when a rule of the board grid or the save file broke.
 
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +11,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: pipkings-storm [--events N] [--seed S] [--save-folder DIR] [--quiet]\n";
+  std::cerr << "usage: pipkings-storm [--events N] [--seed S] [--save-folder DIR | --no-save-folder] [--quiet]\n";
   return 2;
 }
 
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       if (!ParseCount(argv[++i], options.seed)) return Usage();
     } else if (arg == "--save-folder" && hasValue) {
       options.saveFolder = argv[++i];
+    } else if (arg == "--no-save-folder") {
+      options.noSaveFolder = true;
     } else if (arg == "--quiet") {
       quiet = true;
     } else {

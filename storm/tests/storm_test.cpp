@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "core/unit.hpp"
 #include "match/game_scene_director.hpp"
 #include "storm/storm.hpp"
+#include "title/match_options.hpp"
 
 namespace pk {
 namespace {
@@ -65,14 +67,46 @@ TEST_F(StormSaveCheck, BadFilesAreNamed) {
       {R"({"ClearLevelAry": [2, 0, 1, 0, 0, 0, 0, 0, 0, 0]})", "opened one by one"},
       {R"({"SoundValue": 3})", "no volume step"},
       {R"({"SoundValue": -0.2})", "no volume step"},
+      {R"({"SoundValue": 0.437})", "no volume step"},
   };
   for (const auto& c : cases) {
     Write(c.file);
     EXPECT_NE(CheckSaveFile(folder).find(c.named), std::string::npos) << c.file;
   }
   Write("{}");
-  std::ofstream(folder / "save.json.tmp") << "{}";
+  std::ofstream(folder / "save.json.tmp-12-0") << "{}";
   EXPECT_NE(CheckSaveFile(folder).find("temporary"), std::string::npos);
+  // A link planted there is not the game's.
+  fs::remove(folder / "save.json.tmp-12-0");
+  fs::create_symlink("/dev/null", folder / "save.json.tmp-12-1");
+  EXPECT_EQ(CheckSaveFile(folder), "");
+}
+
+TEST_F(StormSaveCheck, OnlyTheKeysTheGameSavedAreItsOwn) {
+  // Left by someone else: a wrong type, a value off the steps, a progress no game reaches.
+  Write(R"({"TutorialFlg": "no", "SoundValue": 7, "ClearLevelAry": [0, 2, 1, 0, 0, 0, 0, 0, 0, 0],
+            "MoveLineFlg": true})");
+  const std::set<std::string> none, moveLine{"MoveLineFlg"}, volume{"SoundValue"};
+  EXPECT_EQ(CheckSaveFile(folder, &none), "");
+  EXPECT_EQ(CheckSaveFile(folder, &moveLine), "");
+  EXPECT_NE(CheckSaveFile(folder, &volume).find("no volume step"), std::string::npos);
+  // What the game saves must come back whole.
+  Write("{broken");
+  EXPECT_NE(CheckSaveFile(folder, &moveLine).find("damaged"), std::string::npos);
+  EXPECT_EQ(CheckSaveFile(folder, &none), "");
+}
+
+TEST(StormOptionsCheck, NamesAVolumeOffTheStepsAndAnUnknownLevelState) {
+  MatchOptions::soundValue = 0.3f;
+  MatchOptions::clearLevelAry = MatchOptions::DEFAULT_CLEAR_LEVELS;
+  EXPECT_EQ(CheckLoadedOptions(), "");
+  MatchOptions::soundValue = 0.437f;
+  MatchOptions::clearLevelAry[3] = 7;
+  const std::string fault = CheckLoadedOptions();
+  EXPECT_NE(fault.find("no volume step"), std::string::npos) << fault;
+  EXPECT_NE(fault.find("level state 7"), std::string::npos) << fault;
+  MatchOptions::soundValue = 1.0f;
+  MatchOptions::clearLevelAry = MatchOptions::DEFAULT_CLEAR_LEVELS;
 }
 
 TEST(Storm, TheSameSeedPlaysTheSameStorm) {
