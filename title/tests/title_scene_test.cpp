@@ -449,6 +449,17 @@ TEST_F(LevelSelectorTest, FirstLaunchOffersOnlyLevelZero) {
   ExpectSelected(0);
 }
 
+TEST_F(LevelSelectorTest, ASavedLevelStateOtherThanLockedOpenOrClearedShowsTheLock) {
+  BootWith({2, 7, -1, 0, 0, 0, 0, 0, 0, 0});
+  ExpectSelected(1);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_TRUE(LockShown(i)) << i;
+    EXPECT_FALSE(ClearShown(i)) << i;
+  }
+  Press(d->cpuLevel[2]);
+  ExpectSelected(1);
+}
+
 TEST_F(LevelSelectorTest, ArrowsStepWithinThePage) {
   BootWith({2, 2, 1, 0, 0, 0, 0, 0, 0, 0});
   ExpectSelected(2);
