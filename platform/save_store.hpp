@@ -11,8 +11,8 @@
 //
 // Writing. Each save writes the whole object into a new temporary file of its own
 // ("<file>.tmp-<process>-<serial>", created exclusively, never through a link, mode 0600),
-// syncs it, copies the file it replaces to "<file>.bak" the same way, renames the new file over
-// the old one and syncs the folder. A damaged file is first kept aside under a name of its own
+// syncs it, writes the last good file (the one it replaces, unless that one is damaged) to
+// "<file>.bak" the same way, renames the new file over the old one and syncs the folder. A damaged file is first kept aside under a name of its own
 // ("<file>.corrupt", then "<file>.corrupt-2", ...); when it cannot be kept aside it stays in
 // place and the save is not made. A save keeps every other key the store holds.
 //
