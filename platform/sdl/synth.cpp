@@ -51,14 +51,15 @@ std::vector<float> Buffer(float seconds, int rate) {
 
 float Time(std::size_t i, int rate) { return static_cast<float>(i) / static_cast<float>(rate); }
 
-// Ramps both ends so no clip starts or stops with a pop, then scales it to SYNTH_PEAK.
-void Finish(std::vector<float>& s, int rate) {
+// Ramps both ends so no clip starts or stops with a pop (the end over `release` seconds, on a
+// cosine so a ringing tail dies away rather than being cut), then scales it to SYNTH_PEAK.
+void Finish(std::vector<float>& s, int rate, float release = 0.01f) {
   const std::size_t in = std::min(s.size(), static_cast<std::size_t>(rate / 4000));  // 0.25 ms
-  const std::size_t out = std::min(s.size(), static_cast<std::size_t>(rate / 100));  // 10 ms
+  const std::size_t out = std::min(s.size(), static_cast<std::size_t>(release * static_cast<float>(rate)));
   for (std::size_t i = 0; i < in; ++i)
     s[i] *= static_cast<float>(i) / static_cast<float>(in);
   for (std::size_t i = 0; i < out; ++i)
-    s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+    s[s.size() - 1 - i] *= 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(out));
   float peak = 0;
   for (float v : s) peak = std::max(peak, std::abs(v));
   if (peak > 0)
@@ -80,22 +81,28 @@ std::vector<float> Click(int rate) {
   return s;
 }
 
-// A die landing on the board: a soft, low knock.
+// A die landing on the board: a soft, low knock. The body falls from 200 Hz to a little above
+// 100 and a wooden knock rings near 400 Hz, so laptop and phone speakers still play it;
+// nothing in it is bright.
 std::vector<float> Thud(int rate) {
-  auto s = Buffer(0.22f, rate);
+  auto s = Buffer(0.2f, rate);
   Noise n(11);
-  Resonator wood(420, 0.03f, static_cast<float>(rate));
-  float phase = 0, lp = 0;
+  const float rf = static_cast<float>(rate);
+  float phase = 0, lp1 = 0, lp2 = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const float t = Time(i, rate);
-    const float freq = 60.0f + 90.0f * std::exp(-t / 0.03f);  // the pitch falls as it settles
-    phase += TWO_PI * freq / static_cast<float>(rate);
-    const float body = std::sin(phase) * std::exp(-t / 0.055f);
-    lp += 0.08f * (n.Next() - lp);  // dull noise for the contact
-    const float contact = lp * std::exp(-t / 0.012f);
-    s[i] = body + 1.5f * contact + 0.5f * wood.Step(t < 0.004f ? n.Next() : 0.0f);
+    const float freq = 110.0f + 90.0f * std::exp(-t / 0.025f);  // the pitch falls as it settles
+    phase += TWO_PI * freq / rf;
+    const float body = std::sin(phase) * std::exp(-t / 0.045f);
+    const float knock = std::sin(TWO_PI * 385.0f * t) * std::exp(-t / 0.025f) +
+                        0.4f * std::sin(TWO_PI * 690.0f * t) * std::exp(-t / 0.012f);
+    lp1 += 0.1f * (n.Next() - lp1);  // dull noise for the contact
+    lp2 += 0.1f * (lp1 - lp2);
+    const float contact = lp2 * std::exp(-t / 0.005f);
+    const float attack = std::min(1.0f, t / 0.0015f);  // soft, not a click
+    s[i] = attack * (body + 0.7f * knock + 2.0f * contact);
   }
-  Finish(s, rate);
+  Finish(s, rate, 0.03f);
   return s;
 }
 
@@ -130,18 +137,20 @@ std::vector<float> Rattle(int rate) {
   return s;
 }
 
-// A menu button: a short rising two-tone blip.
+// A menu button: a short rising two-tone blip. The step up glides over a few milliseconds,
+// which keeps it from spattering noise across the spectrum.
 std::vector<float> Blip(int rate) {
   auto s = Buffer(0.13f, rate);
   float phase = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const float t = Time(i, rate);
-    const float freq = t < 0.045f ? 880.0f : 1320.0f;
+    const float step = std::clamp((t - 0.041f) / 0.008f, 0.0f, 1.0f);
+    const float freq = 880.0f + 440.0f * step * step * (3.0f - 2.0f * step);
     phase += TWO_PI * freq / static_cast<float>(rate);
     const float env = std::min(1.0f, t / 0.004f) * std::exp(-t / 0.05f);
     s[i] = env * (std::sin(phase) + 0.25f * std::sin(2.0f * phase));
   }
-  Finish(s, rate);
+  Finish(s, rate, 0.03f);
   return s;
 }
 
@@ -162,7 +171,7 @@ std::vector<float> Chime(int rate) {
       s[i] += 0.8f * attack * v;
     }
   }
-  Finish(s, rate);
+  Finish(s, rate, 0.5f);  // the bells ring on to the end: let them die away
   return s;
 }
 

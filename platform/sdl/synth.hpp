@@ -13,7 +13,9 @@ constexpr int SYNTH_RATE = 44100;  // samples per second, mono
 // the same clip gives the same samples every time.
 std::vector<float> SynthesiseClip(AudioClip clip, int sampleRate = SYNTH_RATE);
 
-// Loudest sample the synthesiser lets through: the two effect channels together never clip.
-constexpr float SYNTH_PEAK = 0.5f;
+// Every effect peaks here, 1 dB under full scale: the channels play them at a tenth or less
+// (the volume setting), so two at once are far from clipping, and the loudest setting is
+// heard on small speakers. The decibel keeps the 16-bit samples clear of the rails.
+constexpr float SYNTH_PEAK = 0.8912509f;  // -1 dBFS
 
 }  // namespace pk
