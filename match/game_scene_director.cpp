@@ -286,6 +286,7 @@ void GameSceneDirector::DropSelection() {
 
 void GameSceneDirector::rollSelected() {
   app().Log("roll");
+  lastMoveMark.MoveStarts(selectUnit->Pos, selectUnit->Pos);
   selectUnit->RollUnit();
   waitTimer = rollTime;
   selectUnit = nullptr;
@@ -299,6 +300,7 @@ void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
     DropSelection();
     return;
   }
+  lastMoveMark.MoveStarts(from, to);
 
   if (target && target->Type != nowPlayer) {
     app().Log("Attack");
@@ -399,6 +401,8 @@ void GameSceneDirector::turnChangeMode() {
   if (MatchGoesOn(pudAry, turnCount)) {
     nowPlayer = nowPlayer + 1 >= PLAYER_MAX ? 0 : nowPlayer + 1;
     nextPlayer = nowPlayer == 1 ? 0 : 1;
+    // A person to move sees what the other side just did; the computer needs no reminder.
+    if (!MatchOptions::vsCpuFlg || nowPlayer == playerTurn) lastMoveMark.Show();
     Text* turnText = TextOf(textPlayer);
     if (MatchOptions::vsCpuFlg) {
       if (turnText) turnText->text = "[Lv." + std::to_string(cpuLv) + "] TURN:" + TurnNumber();

@@ -14,6 +14,7 @@
 #include "core/grid.hpp"
 #include "core/movement.hpp"
 #include "core/unit.hpp"
+#include "match/last_move_mark.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
@@ -64,6 +65,7 @@ class GameSceneDirector final : public Component {
   Material materialDotDiceBlack = Material::DotDiceBlack;
   Material materialNumberDiceWhite = Material::NumberDiceWhite;
   Material materialNumberDiceBlack = Material::NumberDiceBlack;
+  LastMoveMark lastMoveMark;  // the other side's last move, for the one to move
 
   // --- Match state ------------------------------------------------------------------------
   TileGrid tiles{};

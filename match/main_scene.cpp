@@ -27,6 +27,7 @@ void BuildMainScene(Scene& s) {
   BuildSoundManager(s);
 
   const BoardStage board = BuildBoardStage(s);
+  LastMoveMark lastMoveMark = LastMoveMark::Build(s);
   Object& dialog = CreateDialogTemplate(s);
 
   // --- Canvas -------------------------------------------------------------------------------
@@ -77,6 +78,7 @@ void BuildMainScene(Scene& s) {
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
   d.diceBlack = board.diceBlack;
+  d.lastMoveMark = lastMoveMark;
   d.dialog = dialog;
   d.root = root;
   d.interfaceGroup = group;
