@@ -5,8 +5,11 @@
 //
 // Writes selection.png (a chosen die with its range), enemy_range.png (an opposing die's
 // range, 2P to move, texts turned), gameset.png (the banner at its peak), result_2p.png,
-// result_2p_far_side.png (won by 2P, 1P playing black) and result_cpu.png (the results). The taps go straight to the director's tile handling;
-// the ray cast that turns touches into tiles has its own tests.
+// result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (the results),
+// last_move.png (the computer's last move marked as the user's turn begins) and
+// last_move_range.png (a range in a two-player match taking in a marked tile). The taps go
+// straight to the director's tile handling; the ray cast that turns touches into tiles has its
+// own tests.
 
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
@@ -25,12 +28,12 @@ struct MatchShooter : pk::Shooter {
 
   GameSceneDirector& Director() { return *pk::FindGameSceneDirector(app_.ActiveScene()); }
 
-  // Runs frames until the side to move is listening.
-  void ToInput() {
+  // Runs frames until the side to move is listening (the user's side, with usersTurn).
+  void ToInput(bool usersTurn = false) {
     for (int i = 0; i < 60 * 20; ++i) {
       GameSceneDirector& d = Director();
       if (d.nowMode == GameSceneDirector::NORMAL && d.nextMode == GameSceneDirector::NONE &&
-          d.waitTimer <= 0 && d.tapWaitTimer <= 0)
+          d.waitTimer <= 0 && d.tapWaitTimer <= 0 && (!usersTurn || d.nowPlayer == d.playerTurn))
         return;
       Frames(1);
     }
@@ -113,6 +116,23 @@ int main(int argc, char** argv) {
     s.KingCaptureToResult(true);
     s.Seconds(4.0f);
     s.Shot("result_cpu.png");
+
+    // Against the computer at level 5: after its reply the user sees where it moved from and to.
+    s.NewMatch(true, 5, "b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    s.Tap(1, 0);
+    s.Tap(1, 4);
+    s.ToInput(true);
+    s.Shot("last_move.png");
+
+    // Two players: black's last move marked, and white's 2 reaching the tile it landed on.
+    s.NewMatch(false, 0, "b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    s.Tap(0, 0);
+    s.Tap(0, 3);
+    s.Tap(4, 4);
+    s.Tap(4, 2);
+    s.Tap(4, 0);
+    s.Seconds(0.3f);
+    s.Shot("last_move_range.png");
     return s.failures() ? 1 : 0;
   });
 }
