@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,9 @@ class RecordedAudioTest : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
   const Setting c = GetParam();
-  const fs::path dir = fs::path(::testing::TempDir()) / ("pipkings-recorded-" + std::string(c.name));
+  // Of this run alone: other checkouts may run the tests on the same machine at once.
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("pipkings-recorded-" + std::string(c.name) + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path raw = dir / "out.raw";
