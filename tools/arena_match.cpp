@@ -27,14 +27,6 @@ struct Options {
   bool json = false;
 };
 
-std::optional<long long> ParseNumber(std::string_view text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 // Returns an error message, or an empty string when the arguments are fine.
 std::string ParseOptions(const CommandArgs& args, bool levels, Options& out) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -80,6 +72,14 @@ std::string Fixed(double value, int decimals) {
 }
 
 }  // namespace
+
+std::optional<long long> ParseNumber(std::string_view text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
 
 std::optional<std::uint32_t> ParseSeed(std::string_view text) {
   const std::optional<long long> value = ParseNumber(text);

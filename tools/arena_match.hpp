@@ -54,6 +54,8 @@ struct LadderTable {
 LadderTable PlayLadder(int games, std::uint32_t seed,
                        const std::function<void(int done, int total)>& progress = {});
 
+// A whole decimal number and nothing else, as the options take them.
+std::optional<long long> ParseNumber(std::string_view text);
 // A --seed value: a decimal 0..4294967295.
 std::optional<std::uint32_t> ParseSeed(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "match/cpu/headless_match.hpp"
 #include "tools/analyse.hpp"
 #include "tools/arena_match.hpp"
 
@@ -20,11 +21,41 @@ int Analyse(const CommandArgs& args, CommandIo io) {
   return RunAnalyse(io.in, io.out, *seed);
 }
 
+// Input for analyse from seeded self-play: each line a position met in a match, the side to
+// move and the level that side played at.
+int Positions(const CommandArgs& args, CommandIo io) {
+  std::optional<long long> count;
+  std::optional<std::uint32_t> seed = 0;
+  bool ok = args.size() % 2 == 0;
+  for (std::size_t i = 0; ok && i < args.size(); i += 2) {
+    if (args[i] == "--count") {
+      count = ParseNumber(args[i + 1]);
+    } else if (args[i] == "--seed") {
+      seed = ParseSeed(args[i + 1]);
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok || !count || *count < 1 || *count > 1000000 || !seed) {
+    io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]\n";
+    return 2;
+  }
+  for (const SelfPlayPosition& p : SelfPlayPositions(static_cast<std::size_t>(*count), *seed))
+    io.out << p.board.Code() << (p.sideToMove == 0 ? " w " : " b ") << p.levels[p.sideToMove]
+           << '\n';
+  io.out.flush();
+  return 0;
+}
+
 constexpr std::array kSubcommands{
     Subcommand{"analyse", "[--seed S] < lines",
                "for each line BOARD SIDE LEVEL, the rules' view of the position and the CPU's "
                "decision as JSON",
                Analyse},
+    Subcommand{"positions", "--count N [--seed S]",
+               "N lines BOARD SIDE LEVEL for analyse, from seeded self-play at levels drawn "
+               "per match",
+               Positions},
     Subcommand{"match", "--white L --black L --games N [--seed S] [--json]",
                "N matches of the CPU against itself: wins per side, turn-limit matches, "
                "mean turns, matches per second",

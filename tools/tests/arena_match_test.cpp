@@ -1,4 +1,4 @@
-// The arena's match and ladder commands and the decision in each analysis.
+// The arena's match, ladder and positions commands and the decision in each analysis.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +108,36 @@ TEST(ArenaLadder, JsonTableAndProgressOnStandardError) {
   EXPECT_EQ(j["meanWinRate"].size(), 10u);
   EXPECT_DOUBLE_EQ(j["winRate"][3][7].get<double>() + j["winRate"][7][3].get<double>(), 1.0);
   EXPECT_NE(r.err.find("55/55"), std::string::npos);
+}
+
+TEST(ArenaPositions, LinesAnalyseTakesAndTheSameSeedReplaysThem) {
+  const ArenaRun r = Arena({"positions", "--count", "40", "--seed", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_TRUE(ParseAnalyseLine(line).request) << line;
+  EXPECT_EQ(count, 40);
+  EXPECT_EQ(Arena({"positions", "--seed", "3", "--count", "40"}).out, r.out);
+  EXPECT_NE(Arena({"positions", "--count", "40", "--seed", "4"}).out, r.out);
+}
+
+TEST(ArenaPositions, RejectsBadArguments) {
+  const std::vector<std::vector<const char*>> bad{
+      {"positions"},                                  // no count
+      {"positions", "--count"},                       // missing value
+      {"positions", "--count", "0"},                  // no lines
+      {"positions", "--count", "1000001"},            // more than the cap
+      {"positions", "--count", "5x"},                 // not a number
+      {"positions", "--count", "5", "--seed", "-1"},  // seed out of range
+      {"positions", "--count", "5", "--games", "1"},  // not its option
+  };
+  for (const auto& args : bad) {
+    const ArenaRun r = Arena(args);
+    EXPECT_EQ(r.status, 2) << args.size();
+    EXPECT_NE(r.err.find("positions: takes --count N"), std::string::npos);
+    EXPECT_TRUE(r.out.empty());
+  }
 }
 
 TEST(AnalyseDecision, GivesTheCpuChoiceWithItsTrace) {
