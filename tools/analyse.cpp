@@ -6,52 +6,111 @@
 
 #include "core/analysis.hpp"
 #include "core/movement.hpp"
+#include "match/cpu/headless_match.hpp"
 #include "tools/analyse_decision.hpp"
+#include "tools/analyse_writer.hpp"
 
 namespace pk::arena {
 namespace {
 
-Json Cell(GridPos p) { return Json::array({p.x, p.y}); }
-
-Json CellsOf(const TileList& tiles) {
-  Json out = Json::array();
-  for (const GridPos& t : tiles) out.push_back(Cell(t));
-  return out;
+void Cells(AnalyseWriter& w, const TileList& tiles) {
+  w.BeginArray();
+  for (const GridPos& t : tiles) w.Cell(t);
+  w.EndArray();
 }
 
-Json CellsOf(const UnitList& dice) {
-  Json out = Json::array();
-  for (const Unit* u : dice) out.push_back(Cell(u->Pos));
-  return out;
+void Cells(AnalyseWriter& w, const UnitList& dice) {
+  w.BeginArray();
+  for (const Unit* u : dice) w.Cell(u->Pos);
+  w.EndArray();
 }
 
 // Every die in scan order with the tiles a function gives for it.
 template <class TilesOf>
-Json PerDie(const Units& units, TilesOf tilesOf) {
-  Json out = Json::array();
+void PerDie(AnalyseWriter& w, const Units& units, TilesOf tilesOf) {
+  w.BeginArray();
   for (int x = 0; x < TILE_X; ++x) {
     for (int y = 0; y < TILE_Y; ++y) {
       const Unit* die = units[x][y];
       if (die == nullptr) continue;
-      Json entry = Json::object();
-      entry["die"] = Cell(die->Pos);
-      entry["tiles"] = CellsOf(tilesOf(*die));
-      out.push_back(std::move(entry));
+      w.BeginObject();
+      w.Key("die");
+      w.Cell(die->Pos);
+      w.Key("tiles");
+      Cells(w, tilesOf(*die));
+      w.EndObject();
     }
   }
-  return out;
+  w.EndArray();
 }
 
-Json PudObject(const PlayerUnitData& pud) {
-  Json out = Json::object();
-  out["units"] = CellsOf(pud.playerUnits);
-  out["kings"] = CellsOf(pud.playerKings);
-  out["unitsMovable"] = CellsOf(pud.playerUnitsMovable);
-  out["kingMovable"] = CellsOf(pud.playerKingMovable);
-  out["unitsCount"] = pud.playerUnitsCount;
-  out["kingCount"] = pud.playerKingCount;
-  out["kingPos"] = Cell(pud.playerKingPosition);
-  return out;
+void Pud(AnalyseWriter& w, const PlayerUnitData& pud) {
+  w.BeginObject();
+  w.Key("units");
+  Cells(w, pud.playerUnits);
+  w.Key("kings");
+  Cells(w, pud.playerKings);
+  w.Key("unitsMovable");
+  Cells(w, pud.playerUnitsMovable);
+  w.Key("kingMovable");
+  Cells(w, pud.playerKingMovable);
+  w.Key("unitsCount");
+  w.Int(pud.playerUnitsCount);
+  w.Key("kingCount");
+  w.Int(pud.playerKingCount);
+  w.Key("kingPos");
+  w.Cell(pud.playerKingPosition);
+  w.EndObject();
+}
+
+void WriteAnalysis(AnalyseWriter& w, DecisionWriter& decision, const AnalyseRequest& request,
+                   std::uint32_t seed) {
+  const Units& units = request.board.units();
+  PudAry pud;
+  UpdateUnitState(units, pud);
+
+  w.BeginObject();
+  w.Key("board");
+  w.String(request.board.Code());
+  w.Key("side");
+  w.String(request.side == 0 ? "w" : "b");
+  w.Key("level");
+  w.Int(request.level);
+  w.Key("movable");
+  PerDie(w, units, [&](const Unit& u) { return getMovableTiles(units, u); });
+  w.Key("through");
+  PerDie(w, units, [](const Unit& u) { return getUnitsThroughTile(u); });
+  w.Key("pud");
+  w.BeginArray();
+  Pud(w, pud[0]);
+  Pud(w, pud[1]);
+  w.EndArray();
+  w.Key("checking");
+  w.BeginArray();
+  for (int side = 0; side < PLAYER_MAX; ++side) {
+    w.BeginObject();
+    w.Key("move");
+    Cells(w, GetCheckingUnits(units, pud, side, false));
+    w.Key("through");
+    Cells(w, GetCheckingUnits(units, pud, side, true));
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("guards");
+  w.BeginArray();
+  Cells(w, GetGuardUnits(units, pud, 0));
+  Cells(w, GetGuardUnits(units, pud, 1));
+  w.EndArray();
+  w.Key("decision");
+  decision.Write(w, units, pud, request.side, request.level, seed);
+  w.EndObject();
+}
+
+void WriteError(AnalyseWriter& w, const std::string& message) {
+  w.BeginObject();
+  w.Key("error");
+  w.String(message);
+  w.EndObject();
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -94,56 +153,61 @@ AnalyseLineParse ParseAnalyseLine(std::string_view line) {
     out.error = "level: expected 0..9, found '" + std::string(level) + "'";
     return out;
   }
-  out.request = AnalyseRequest{std::move(*board.board), side, level[0] - '0'};
+  out.request.emplace(std::move(*board.board), side, level[0] - '0');  // one copy of the dice
   return out;
 }
 
-Json AnalyseObject(const AnalyseRequest& request, std::uint32_t seed) {
-  const Units& units = request.board.units();
-  PudAry pud;
-  UpdateUnitState(units, pud);
+std::string AnalyseLine(const AnalyseRequest& request, std::uint32_t seed) {
+  AnalyseWriter w;
+  DecisionWriter decision;
+  WriteAnalysis(w, decision, request, seed);
+  return std::string(w.Text());
+}
 
-  Json out = Json::object();
-  out["board"] = request.board.Code();
-  out["side"] = request.side == 0 ? "w" : "b";
-  out["level"] = request.level;
-  out["movable"] = PerDie(units, [&](const Unit& u) { return getMovableTiles(units, u); });
-  out["through"] = PerDie(units, [](const Unit& u) { return getUnitsThroughTile(u); });
-  out["pud"] = Json::array({PudObject(pud[0]), PudObject(pud[1])});
-  Json checking = Json::array();
-  for (int side = 0; side < PLAYER_MAX; ++side) {
-    Json entry = Json::object();
-    entry["move"] = CellsOf(GetCheckingUnits(units, pud, side, false));
-    entry["through"] = CellsOf(GetCheckingUnits(units, pud, side, true));
-    checking.push_back(std::move(entry));
+std::string PositionLines(std::size_t count, std::uint32_t seed) {
+  std::string out;
+  for (const SelfPlayPosition& p : SelfPlayPositions(count, seed)) {
+    out += p.board.Code();
+    out += p.sideToMove == 0 ? " w " : " b ";
+    out += std::to_string(p.levels[p.sideToMove]);
+    out += '\n';
   }
-  out["checking"] = std::move(checking);
-  out["guards"] = Json::array(
-      {CellsOf(GetGuardUnits(units, pud, 0)), CellsOf(GetGuardUnits(units, pud, 1))});
-  out["decision"] = DecisionObject(units, pud, request.side, request.level, seed);
   return out;
-}
-
-std::string JsonLine(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed) {
+  // Answers gather in the writer's buffer and leave in large writes (a stream writes a piece of
+  // a kilobyte or more straight through, one system call each). They also leave, flushed,
+  // whenever no more input waits, so a caller that writes a line and waits gets its answer.
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  AnalyseWriter w;
+  DecisionWriter decision;
+  const auto send = [&] {
+    const std::string_view text = w.Text();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    w.Clear();
+  };
   int status = 0;
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (int number = 1;; ++number) {
+    if (in.rdbuf()->in_avail() <= 0) {
+      send();
+      out.flush();
+    }
+    if (!std::getline(in, line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     const AnalyseLineParse parse = ParseAnalyseLine(line);
-    if (!parse.request) {
-      Json error = Json::object();
-      error["error"] = "line " + std::to_string(number) + ": " + parse.error;
-      out << JsonLine(error) << '\n';
+    if (parse.request) {
+      WriteAnalysis(w, decision, *parse.request, seed);
+    } else {
+      WriteError(w, "line " + std::to_string(number) + ": " + parse.error);
       status = 1;
-      continue;
     }
-    out << JsonLine(AnalyseObject(*parse.request, seed)) << '\n';
+    w.EndLine();
+    if (w.Text().size() >= kBatchBytes) send();
   }
+  send();
   out.flush();
   return status;
 }

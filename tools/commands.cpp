@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include "match/cpu/headless_match.hpp"
 #include "tools/analyse.hpp"
 #include "tools/arena_match.hpp"
 
@@ -21,8 +20,6 @@ int Analyse(const CommandArgs& args, CommandIo io) {
   return RunAnalyse(io.in, io.out, *seed);
 }
 
-// Input for analyse from seeded self-play: each line a position met in a match, the side to
-// move and the level that side played at.
 int Positions(const CommandArgs& args, CommandIo io) {
   std::optional<long long> count;
   std::optional<std::uint32_t> seed = 0;
@@ -40,9 +37,7 @@ int Positions(const CommandArgs& args, CommandIo io) {
     io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]\n";
     return 2;
   }
-  for (const SelfPlayPosition& p : SelfPlayPositions(static_cast<std::size_t>(*count), *seed))
-    io.out << p.board.Code() << (p.sideToMove == 0 ? " w " : " b ") << p.levels[p.sideToMove]
-           << '\n';
+  io.out << PositionLines(static_cast<std::size_t>(*count), *seed);
   io.out.flush();
   return 0;
 }

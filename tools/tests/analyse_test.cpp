@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 
 namespace pk::arena {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 std::vector<Json> Lines(const std::string& text) {
   std::vector<Json> lines;
@@ -20,7 +25,7 @@ std::vector<Json> Lines(const std::string& text) {
 TEST(Analyse, DescribesTheOpening) {
   const AnalyseLineParse parse = ParseAnalyseLine("b5b4b1b3b2/5/5/5/w5w4w1w3w2 w 0");
   ASSERT_TRUE(parse.request) << parse.error;
-  const Json obj = AnalyseObject(*parse.request);
+  const Json obj = Json::parse(AnalyseLine(*parse.request));
 
   EXPECT_EQ(obj["movable"].size(), 10U);
   EXPECT_EQ(obj["movable"][0]["die"], Json::parse("[0,0]"));
@@ -44,7 +49,7 @@ TEST(Analyse, DescribesTheOpening) {
 TEST(Analyse, NamesCheckersAndGuardsByCell) {
   const AnalyseLineParse parse = ParseAnalyseLine("5/5/5/2w21b3/2w11w5 b 9");
   ASSERT_TRUE(parse.request) << parse.error;
-  const Json obj = AnalyseObject(*parse.request);
+  const Json obj = Json::parse(AnalyseLine(*parse.request));
   EXPECT_EQ(obj["side"], "b");
   EXPECT_EQ(obj["level"], 9);
   EXPECT_EQ(obj["checking"][0]["move"], Json::parse("[]"));
@@ -88,6 +93,59 @@ TEST(Analyse, GoesOnAfterABadLineAndFailsTheRun) {
   std::istringstream good("5/5/5/5/5 w 0\n");
   std::ostringstream goodOut;
   EXPECT_EQ(RunAnalyse(good, goodOut), 0);
+}
+
+TEST(Analyse, ErrorLinesKeepTheOldBytesForAnyInput) {
+  // The faulty field is quoted back: raw bytes, quotes and control bytes must come out as the
+  // document-building writer wrote them (bad UTF-8 as U+FFFD, \u0001 in lower case).
+  const std::vector<std::string> lines{
+      "5/5/5/5/5 \xff 0", "5/5/5/5/5 \"q 0", "5/5/5/5/5 \x01\\ 0", "5/5/5/5/5 w \xe3\x81\x82",
+      "5/5/5/5/5 w \xe3\x81"};
+  std::string input, expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    input += lines[i] + "\n";
+    Json error = Json::object();
+    error["error"] = "line " + std::to_string(i + 1) + ": " + ParseAnalyseLine(lines[i]).error;
+    expected += error.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
+  std::istringstream in(input);
+  std::ostringstream out;
+  EXPECT_EQ(RunAnalyse(in, out), 1);
+  EXPECT_EQ(out.str(), expected);
+}
+
+// Input that arrives a line at a time, as from a caller that waits for each answer before
+// it writes the next line; notes how many answers were out each time it had to wait.
+class LineByLine : public std::streambuf {
+ public:
+  LineByLine(std::vector<std::string> lines, const std::ostringstream& out)
+      : lines_(std::move(lines)), out_(out) {}
+  std::vector<int> answersAtEachWait;
+
+ protected:
+  int_type underflow() override {
+    const std::string text = out_.str();
+    answersAtEachWait.push_back(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+    if (next_ == lines_.size()) return traits_type::eof();
+    current_ = lines_[next_++] + "\n";
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(current_[0]);
+  }
+  std::streamsize showmanyc() override { return 0; }  // nothing more until answered
+
+ private:
+  std::vector<std::string> lines_;
+  const std::ostringstream& out_;
+  std::size_t next_ = 0;
+  std::string current_;
+};
+
+TEST(Analyse, AnswersEachLineBeforeWaitingForTheNext) {
+  std::ostringstream out;
+  LineByLine feed({"5/5/5/5/5 w 0", "bad", "b5b4b1b3b2/5/5/5/w5w4w1w3w2 b 9"}, out);
+  std::istream in(&feed);
+  EXPECT_EQ(RunAnalyse(in, out), 1);
+  EXPECT_EQ(feed.answersAtEachWait, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(Arena, PicksTheSubcommandByName) {

@@ -1,6 +1,7 @@
 // The arena's match, ladder and positions commands and the decision in each analysis.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace pk::arena {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 struct ArenaRun {
   int status = 0;
