@@ -77,7 +77,10 @@ void WriteAnalysis(AnalyseWriter& w, DecisionWriter& decision, const AnalyseRequ
   w.Key("level");
   w.Int(request.level);
   w.Key("movable");
-  PerDie(w, units, [&](const Unit& u) { return getMovableTiles(units, u); });
+  const std::uint32_t occupied = OccupancyMask(units);
+  PerDie(w, units, [&](const Unit& u) {
+    return getMovableTilesMasked(units, occupied, u.Pos, u.GetUnitValue(), u.Type);
+  });
   w.Key("through");
   PerDie(w, units, [](const Unit& u) { return getUnitsThroughTile(u); });
   w.Key("pud");
