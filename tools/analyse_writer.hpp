@@ -24,7 +24,10 @@ class AnalyseWriter {
   void BeginArray() { writer_.StartArray(); }
   void EndArray() { writer_.EndArray(); }
   // A member name: the tool's own, printable ASCII with nothing to escape.
-  void Key(std::string_view name) { writer_.Quoted(name); }
+  void Key(std::string_view name) {
+    assert(name.find_first_of("\"\\") == std::string_view::npos);
+    writer_.Quoted(name);
+  }
   void Int(int value) { writer_.Int(value); }
   void Null() { writer_.Null(); }
   // Any bytes, written as the document-building writer always wrote them (invalid UTF-8
@@ -63,7 +66,7 @@ class AnalyseWriter {
     explicit Writer(rapidjson::StringBuffer& out)
         : rapidjson::Writer<rapidjson::StringBuffer>(out) {}
 
-    // A value (or, as kStringType in a name's place, a name) already in JSON form.
+    // A value already in JSON form.
     void Verbatim(std::string_view json, rapidjson::Type type) {
       Prefix(type);
       std::memcpy(os_->Push(json.size()), json.data(), json.size());
