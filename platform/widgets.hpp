@@ -63,6 +63,7 @@ enum class Sprite {
   Star,
   Tick,
   Vignette,  // transparent centre, the colour towards the edges
+  Band,      // the colour across the middle, fading out towards the top and bottom edges
 };
 
 class Image final : public Component {

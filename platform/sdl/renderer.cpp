@@ -42,7 +42,7 @@ std::string Variant(const char* source, const char* name, int value) {
 }
 
 constexpr int MESH_MODES = 4;     // plain, tile, backdrop, die
-constexpr int SPRITE_COUNT = 10;  // the Sprite enum; text uses one more program
+constexpr int SPRITE_COUNT = 11;  // the Sprite enum; text uses one more program
 
 // The uniforms every mesh program takes once per pass (the scene, or one canvas mesh).
 struct MeshPass {

@@ -232,6 +232,10 @@ void main() {
   float t = length(p / max(h, vec2(1.0)));
   float va = smoothstep(0.45, 1.4, t) * a;
   fragColour = vec4(rgb * va, va);
+#elif SPRITE == 10
+  // Band: the colour across the middle third, fading out towards the top and bottom edges.
+  float va = (1.0 - smoothstep(0.35, 1.0, abs(p.y) / max(h.y, 1.0))) * a;
+  fragColour = vec4(rgb * va, va);
 #else
   float d;
 #if SPRITE == 0

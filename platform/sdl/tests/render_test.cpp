@@ -318,7 +318,7 @@ struct SpriteCase {
 
 std::string SpriteName(Sprite s) {
   constexpr const char* names[] = {"Rect", "RoundedRect", "Circle", "Ring", "ArrowLeft",
-                                   "ArrowRight", "Padlock", "Star", "Tick", "Vignette"};
+                                   "ArrowRight", "Padlock", "Star", "Tick", "Vignette", "Band"};
   return names[static_cast<int>(s)];
 }
 
@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(AllSprites, SpriteTest,
                                            SpriteCase{Sprite::Circle, true, false}, SpriteCase{Sprite::Ring, false, false},
                                            SpriteCase{Sprite::ArrowLeft, true, false}, SpriteCase{Sprite::ArrowRight, true, false},
                                            SpriteCase{Sprite::Padlock, true, false}, SpriteCase{Sprite::Star, true, false},
-                                           SpriteCase{Sprite::Tick, false, false}, SpriteCase{Sprite::Vignette, false, true}),
+                                           SpriteCase{Sprite::Tick, false, false}, SpriteCase{Sprite::Vignette, false, true},
+                                           SpriteCase{Sprite::Band, true, false}),
                          [](const auto& tp) { return SpriteName(tp.param.sprite); });
 
 std::function<void(Scene&)> CanvasDie(float alpha) {
