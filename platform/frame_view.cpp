@@ -8,6 +8,8 @@ namespace {
 
 bool IsCanvasRoot(const Object& o) { return o.GetComponent<Canvas>() != nullptr; }
 
+bool IsNumeralDie(Material m) { return m == Material::NumberDiceWhite || m == Material::NumberDiceBlack; }
+
 }  // namespace
 
 void BuildFrameView(const App& app, FrameView& out) {
@@ -22,6 +24,7 @@ void BuildFrameView(const App& app, FrameView& out) {
     out.camera.view = cam->ViewMatrix();
     out.camera.projection = cam->ProjectionMatrix(out.screen.y > 0 ? out.screen.x / out.screen.y : 1);
     out.camera.position = cam->object().Position();
+    out.camera.up = Normalized(cam->object().WorldMatrix().TransformDirection({0, 1, 0}));
     out.camera.background = cam->background;
   }
 
@@ -34,6 +37,10 @@ void BuildFrameView(const App& app, FrameView& out) {
       if (!c->enabled) continue;
       if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
         out.meshes.push_back({world, mr->mesh, mr->material, mr->colour, &o});
+        // Numerals read upright from the player's side of the screen, or from the far side.
+        if (IsNumeralDie(mr->material))
+          out.meshes.back().faceTurns =
+              NumeralTurns(world, mr->readFromFarSide ? -out.camera.up : out.camera.up);
       } else if (const auto* l = dynamic_cast<const Light*>(c.get()); l && !haveLight) {
         out.light = {l->Direction(), l->colour, l->intensity, l->ambient};
         haveLight = true;

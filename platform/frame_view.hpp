@@ -4,6 +4,7 @@
 // with the camera and light, then the widgets in order (orthographic, screen pixels), then the
 // fade overlay over the whole window. The banner strip is the backend's own.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct CameraView {
   Mat4 view;
   Mat4 projection;  // for the frame's aspect
   Vec3 position;
+  Vec3 up{0, 0, 1};  // the top of the screen, as a direction in the scene
   Colour background{0, 0, 0, 1};
 };
 
@@ -37,6 +39,8 @@ struct MeshDraw {
   Material material;
   Colour colour;
   const Object* object;
+  // Numeral dice: the quarter turn of each face's picture (NumeralTurns); 0 for all others.
+  std::uint32_t faceTurns = 0;
 };
 
 enum class WidgetKind { Image, Text, Mesh };

@@ -1,6 +1,9 @@
 #pragma once
 // What a backend draws in 3D: the main camera, a light and mesh renderers.
 
+#include <array>
+#include <cstdint>
+
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 
@@ -11,6 +14,24 @@ enum class MeshKind {
   Die,    // unit cube with six faces drawn from its material (1 +z, 2 -y, 3 -x, 4 +x, 5 +y, 6 -z)
   Plane,  // unit square in the object's x-z plane, facing +y: the background
 };
+
+// A face of the die mesh in the die's own axes: its value, outward normal, and the right and
+// up of the picture painted on it. The cameras' view mirrors z (a left-handed picture), so each
+// picture is laid out with right x up = -normal and reads unmirrored on the screen.
+struct DieFace {
+  int value;
+  Vec3 normal, right, up;
+};
+// Faces 1 +z, 2 -y, 3 -x, 4 +x, 5 +y, 6 -z; opposite faces add up to 7. Face 5 (up when the
+// die is not turned) reads upright with the scene's +z at the top of its picture.
+const std::array<DieFace, 6>& DieFaces();
+
+// How far each face's picture is turned, in the picture only, so that a numeral reads upright:
+// the face on top with the numeral's top towards `readUp` (a direction across the board), the
+// faces on the sides with their tops up. Two bits a face, face value v at bit 2 (v - 1); k
+// quarter turns take the picture's up to, in turn, up, -right, -up and right. `world` is the
+// die's placement (only its rotation counts). The rules' reading of the face is untouched.
+std::uint32_t NumeralTurns(const Mat4& world, Vec3 readUp);
 
 enum class Material {
   Plain,       // lit colour
@@ -54,6 +75,9 @@ class MeshRenderer final : public Component {
   MeshKind mesh = MeshKind::Box;
   Material material = Material::Plain;
   Colour colour{1, 1, 1, 1};
+  // A numeral die read from the far side of the screen (the player sitting opposite in a
+  // two-player match): its numerals stand upright for them, upside down on the screen.
+  bool readFromFarSide = false;
 
   void CopyStateFrom(const Component& other) override;
 };

@@ -6,30 +6,20 @@
 
 namespace pk {
 
-const std::array<CubeFace, 6>& DieFaces() {
-  static const std::array<CubeFace, 6> faces{{
-      {1, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-      {2, {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
-      {3, {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-      {4, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {5, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {6, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
-  }};
-  return faces;
-}
-
 namespace {
+
+float AxisOf(Vec3 v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 
 // A grid over one face: params run over -1..1 in both directions; `shape` maps a point of the
 // cube's surface (in -1..1) to position and normal.
 template <class Shape>
-void AddFaceGrid(MeshData& m, const CubeFace& f, const std::vector<float>& params, Shape shape) {
+void AddFaceGrid(MeshData& m, const DieFace& f, const std::vector<float>& params, Shape shape) {
   const auto base = static_cast<std::uint32_t>(m.vertices.size());
   const auto n = static_cast<std::uint32_t>(params.size());
   for (float b : params)
     for (float a : params) {
-      float p[3];
-      for (int k = 0; k < 3; ++k) p[k] = f.normal[k] + f.right[k] * a + f.up[k] * b;
+      const Vec3 q = f.normal + f.right * a + f.up * b;
+      const float p[3] = {q.x, q.y, q.z};
       MeshVertex v{};
       shape(p, v.position, v.normal);
       v.uv[0] = (a + 1) * 0.5f;
@@ -48,11 +38,11 @@ void AddFaceGrid(MeshData& m, const CubeFace& f, const std::vector<float>& param
 
 MeshData BuildBox() {
   MeshData m;
-  for (const CubeFace& f : DieFaces())
+  for (const DieFace& f : DieFaces())
     AddFaceGrid(m, f, {-1.0f, 1.0f}, [&f](const float* p, float* pos, float* nrm) {
       for (int k = 0; k < 3; ++k) {
         pos[k] = p[k] * 0.5f;
-        nrm[k] = f.normal[k];
+        nrm[k] = AxisOf(f.normal, k);
       }
     });
   return m;
@@ -72,7 +62,7 @@ MeshData BuildRoundedDie(float edgeRadius) {
   params.insert(params.end(), band.begin(), band.end());
 
   MeshData m;
-  for (const CubeFace& f : DieFaces())
+  for (const DieFace& f : DieFaces())
     AddFaceGrid(m, f, params, [r, &f](const float* p, float* pos, float* nrm) {
       float inner[3], d[3], len2 = 0;
       for (int k = 0; k < 3; ++k) {
@@ -82,7 +72,7 @@ MeshData BuildRoundedDie(float edgeRadius) {
       }
       const float len = std::sqrt(len2);
       for (int k = 0; k < 3; ++k) {
-        nrm[k] = len > 1e-6f ? d[k] / len : f.normal[k];
+        nrm[k] = len > 1e-6f ? d[k] / len : AxisOf(f.normal, k);
         pos[k] = (inner[k] + nrm[k] * r) * 0.5f;
       }
     });
@@ -91,7 +81,7 @@ MeshData BuildRoundedDie(float edgeRadius) {
 
 MeshData BuildPlane() {
   MeshData m;
-  const CubeFace top{0, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+  const DieFace top{0, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
   AddFaceGrid(m, top, {-1.0f, 1.0f}, [](const float* p, float* pos, float* nrm) {
     pos[0] = p[0] * 0.5f;
     pos[1] = 0;

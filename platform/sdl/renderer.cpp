@@ -206,14 +206,18 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D_ARRAY, faces);
   }
 
-  void DrawMesh(const glm::mat4& world, MeshKind kind, Material material, Colour colour) {
+  void DrawMesh(const glm::mat4& world, MeshKind kind, Material material, Colour colour,
+                std::uint32_t faceTurns = 0) {
     const int mode = ModeOf(material);
     GlProgram& p = UseMesh(mode);
     glUniformMatrix4fv(p.Uniform("uWorld"), 1, GL_FALSE, glm::value_ptr(world));
     const glm::mat3 nm = NormalMatrix(world);
     glUniformMatrix3fv(p.Uniform("uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
     glUniform4f(p.Uniform("uColour"), colour.r, colour.g, colour.b, colour.a);
-    if (mode == 3) glUniform1f(p.Uniform("uLayerBase"), static_cast<float>(DieMaterialIndex(material) * 6));
+    if (mode == 3) {
+      glUniform1f(p.Uniform("uLayerBase"), static_cast<float>(DieMaterialIndex(material) * 6));
+      glUniform1i(p.Uniform("uFaceTurns"), static_cast<GLint>(faceTurns));
+    }
     Geometry(kind).Draw();
   }
 
@@ -232,7 +236,7 @@ struct Renderer::Impl {
       meshPass.shadows.emplace_back(glm::vec3(w[3]), 0.5f * glm::length(glm::vec3(w[0])));
     }
     for (const MeshDraw& m : f.meshes)  // the board and dice are opaque
-      DrawMesh(ToGlm(m.world), m.mesh, m.material, {m.colour.r, m.colour.g, m.colour.b, 1});
+      DrawMesh(ToGlm(m.world), m.mesh, m.material, {m.colour.r, m.colour.g, m.colour.b, 1}, m.faceTurns);
     glDisable(GL_DEPTH_TEST);
   }
 

@@ -44,6 +44,7 @@ uniform vec3 uEye;           // camera position, or the view direction when uOrt
 uniform int uOrtho;
 uniform sampler2DArray uFaces;
 uniform float uLayerBase;
+uniform int uFaceTurns;      // dice: quarter turns of each face's picture, two bits a face
 uniform vec4 uShadows[16];   // dice: centre and half size
 uniform int uShadowCount;
 uniform vec2 uScreen;
@@ -103,7 +104,13 @@ void main() {
 #elif MODE == 2
   c = uColour.rgb * Vignette();
 #elif MODE == 3
-  vec3 tex = texture(uFaces, vec3(vUV, uLayerBase + vLayer)).rgb * uColour.rgb;
+  // Each turn takes the picture's up to the face's -right (the face's own axes).
+  int turn = (uFaceTurns >> (2 * int(vLayer + 0.5))) & 3;
+  vec2 q = vUV - 0.5;
+  if (turn == 1) q = vec2(q.y, -q.x);
+  else if (turn == 2) q = -q;
+  else if (turn == 3) q = vec2(-q.y, q.x);
+  vec3 tex = texture(uFaces, vec3(q + 0.5, uLayerBase + vLayer)).rgb * uColour.rgb;
   c = tex * Light(n) + uLightColour * (0.12 * Specular(n, 24.0));
 #else
   c = uColour.rgb * Light(n) + uLightColour * (0.1 * Specular(n, 24.0));

@@ -180,28 +180,81 @@ TEST_F(RenderTest, NumeralDiceMarkOnlyTheKingInCrimson) {
     }
 }
 
-TEST_F(RenderTest, NumeralsReadUnmirroredThroughTheCamera) {
-  // With no turn the 5 is on top and upright: the picture of the top face matches the painted
-  // face, not its mirror image.
-  const Picture pic = Run(OneDie(Material::NumberDiceWhite, 5));
-  const auto face = PaintDieFace(Material::NumberDiceWhite, 5, &backend_->text());
-  auto inkOnFace = [&](float u, float v) {  // u, v in -1..1 across the face; bottom row first
+// A numeral die lying in `orientation` under a camera rolled by `roll`, read from the screen's
+// side or from the far side.
+struct NumeralCase {
+  Euler orientation;
+  float roll;
+  bool farSide;
+};
+
+class NumeralTest : public RenderTest, public ::testing::WithParamInterface<NumeralCase> {};
+
+// The top face as seen, against the painted numeral turned by each quarter turn and mirrored:
+// the numeral reads upright for its reader (upside down on the screen for the far side), and
+// never mirrored, however the die came to lie.
+TEST_P(NumeralTest, TheNumeralOnTopReadsUprightForItsReader) {
+  const NumeralCase c = GetParam();
+  const int value = FaceValue(c.orientation);
+  const Picture pic = Run([c](Scene& s) {
+    AddCamera(s, {0, 5, 0}, c.roll);
+    Object& d = s.Create("Dice");
+    d.transform.localPosition = {0, 0.95f, 0};
+    d.transform.localEuler = c.orientation;
+    auto& mr = d.AddComponent<MeshRenderer>();
+    mr.mesh = MeshKind::Die;
+    mr.material = Material::NumberDiceWhite;
+    mr.readFromFarSide = c.farSide;
+  });
+  const auto face = PaintDieFace(Material::NumberDiceWhite, value, &backend_->text());
+  auto inkOnFace = [&](float u, float v) {  // u, v in -1..1 across the picture; bottom row first
     const int i = std::clamp(static_cast<int>((u + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
     const int j = std::clamp(static_cast<int>((v + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
     return face[static_cast<std::size_t>((j * DIE_FACE_SIZE + i) * 4)] < 128;
   };
-  int upright = 0, mirrored = 0;
-  for (int j = 0; j < 40; ++j)
-    for (int i = 0; i < 40; ++i) {
-      const float u = -0.8f + 1.6f * static_cast<float>(i) / 39, v = -0.8f + 1.6f * static_cast<float>(j) / 39;
-      // Face 5's right is the scene's +x and its up the scene's +z.
-      const bool seen = pic.At(*app_->WorldToScreen({u * 0.5f, DIE_TOP, v * 0.5f})).Sum() < 300;
-      upright += seen == inkOnFace(u, v);
-      mirrored += seen == inkOnFace(-u, v);
-    }
-  EXPECT_GT(upright, 1500) << pic.Save("numeral_upright");
-  EXPECT_GT(upright, mirrored + 100);
+  // The screen's right and up in the scene, and the reader's.
+  const float turn = c.roll == 0 ? 1.0f : -1.0f;
+  const Vec3 right{turn, 0, 0}, up{0, 0, turn};
+  const float reader = c.farSide ? -1.0f : 1.0f;
+  int upright = 0, best = 0;
+  for (int k = 0; k < 5; ++k) {  // four quarter turns, then the mirror image
+    int matches = 0;
+    for (int j = 0; j < 40; ++j)
+      for (int i = 0; i < 40; ++i) {
+        const float u = -0.8f + 1.6f * static_cast<float>(i) / 39, v = -0.8f + 1.6f * static_cast<float>(j) / 39;
+        const Vec3 at = right * (u * 0.5f) + up * (v * 0.5f);
+        const bool seen = pic.At(*app_->WorldToScreen({at.x, DIE_TOP, at.z})).Sum() < 300;
+        const float ru = u * reader, rv = v * reader;  // the reader's view of the face
+        const float tu = k == 1 ? rv : k == 2 ? -ru : k == 3 ? -rv : k == 4 ? -ru : ru;
+        const float tv = k == 1 ? -ru : k == 2 ? -rv : k == 3 ? ru : rv;
+        matches += seen == inkOnFace(tu, tv);
+      }
+    if (k == 0) upright = matches;
+    else best = std::max(best, matches);
+  }
+  const std::string name = "numeral_" + std::to_string(value) + "_" + std::to_string(static_cast<int>(c.roll)) +
+                           (c.farSide ? "_far" : "");
+  EXPECT_GT(upright, 1500) << pic.Save(name);
+  EXPECT_GT(upright, best + 80) << pic.Save(name);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayUp, NumeralTest,
+    ::testing::Values(NumeralCase{{0, 0, 0}, 0, false},      // 5, unturned
+                      NumeralCase{{180, 0, 90}, 0, false},   // 3
+                      NumeralCase{{0, 0, 270}, 0, false},    // 3 the other way round
+                      NumeralCase{{0, 0, 90}, 0, false},     // 4
+                      NumeralCase{{180, 0, 270}, 0, false},  // 4 (the tutorial's second column)
+                      NumeralCase{{90, 0, 90}, 0, false},    // 6 lying sideways
+                      NumeralCase{{180, 270, 0}, 0, false},  // 2 (the tutorial's last column)
+                      NumeralCase{{180, 0, 90}, 180, false}, // black's turned view
+                      NumeralCase{{0, 0, 90}, 0, true},      // the second player's die
+                      NumeralCase{{90, 0, 180}, 180, true}),
+    [](const auto& tp) {
+      const NumeralCase& c = tp.param;
+      return "Shows" + std::to_string(FaceValue(c.orientation)) + (c.roll != 0 ? "Turned" : "") +
+             (c.farSide ? "FarSide" : "") + "_" + std::to_string(tp.index);
+    });
 
 // One text widget in the middle of the canvas.
 std::function<void(Scene&)> OneText(std::string text, float size) {
