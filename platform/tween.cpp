@@ -335,11 +335,17 @@ struct ShakeScaleNode final : TweenNode {
   Random rng;
   Vec3 base;
   std::vector<Vec3> offsets;  // key offsets, first and last zero
+  // A shake of the same target still running when this one was made: this one takes over.
+  std::shared_ptr<ShakeScaleNode> over;
   float CycleDuration() const override { return duration; }
   bool Begin() override {
     Object* o = target.get();
     if (!o) return false;
-    base = o->transform.localScale;
+    // A shake started over a running one rests where that one would have come to rest, not
+    // on the stretched scale of the moment: a button pressed twice quickly keeps its size.
+    base = over && over->started ? over->base : o->transform.localScale;
+    if (over) over->killed = true;
+    over.reset();
     const int n = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
     offsets.assign(static_cast<std::size_t>(n) + 1, Vec3{});
     // Swing back and forth along a direction that wanders by up to `randomness` degrees.
@@ -642,6 +648,10 @@ Tween TweenScheduler::Fade(ObjectRef target, float alpha, float duration) {
 Tween TweenScheduler::ShakeScale(ObjectRef target, float duration, float strength, int vibrato,
                                  float randomness, bool fadeOut) {
   auto n = Leaf<detail::ShakeScaleNode>(target, duration);
+  for (const auto& p : playing_)
+    if (auto* running = dynamic_cast<detail::ShakeScaleNode*>(p.get());
+        running && !running->nested && !running->killed && !running->complete && running->target == target)
+      n->over = std::static_pointer_cast<detail::ShakeScaleNode>(p);
   // The shake's own generator, so pressing a button never moves the game's random sequence.
   n->rng.Seed(shakeSeed_++);
   n->strength = strength;

@@ -101,6 +101,8 @@ class TweenScheduler {
   // Shakes the scale around its current value and ends back on it. strength: the largest
   // offset; vibrato: shakes per second; randomness: 0..180 degrees of spread; fadeOut: the
   // shakes die down towards the end. Draws from the engine's own generator, not the game's.
+  // Started over a running shake of the same target, it takes that one's place and rests
+  // where that one would have: on the scale from before the first shake.
   Tween ShakeScale(ObjectRef target, float duration, float strength = 1, int vibrato = 10,
                    float randomness = 90, bool fadeOut = true);
   // The camera's field of view.

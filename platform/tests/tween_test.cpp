@@ -97,6 +97,21 @@ TEST_F(Tweens, ScaleShakeMovesAndEndsOnTheStartScale) {
   EXPECT_EQ(b.transform.localScale, (Vec3{1, 1, 1}));
 }
 
+// Rapid presses: each shake starts while the last one has the button stretched; the button
+// still comes to rest at its own size, whenever the next press lands.
+TEST_F(Tweens, AShakeOverARunningShakeEndsOnTheRestScale) {
+  Object& b = scene().Create("button");
+  b.transform.localScale = {1.2f, 1.2f, 1};  // a highlighted level button keeps its 1.2
+  for (const int framesApart : {0, 1, 4, 9, 17}) {
+    tw().ShakeScale(b, 0.3f, 0.5f, 10, 90, true);
+    h.Step(framesApart);
+  }
+  EXPECT_NE(b.transform.localScale, (Vec3{1.2f, 1.2f, 1}));  // still shaking
+  h.StepSeconds(0.35f);
+  EXPECT_EQ(b.transform.localScale, (Vec3{1.2f, 1.2f, 1}));
+  EXPECT_EQ(tw().PlayingCount(), 0u);
+}
+
 TEST_F(Tweens, SequenceAppendsJoinsWaitsAndCallsBackInOrder) {
   Object& o = scene().Create("die");
   std::vector<std::string> log;
