@@ -14,10 +14,10 @@ float Canvas::ScaleFor(Vec2 screen) const {
   return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
 }
 
-Rect Canvas::ScreenRectFor(Vec2 screen) const {
+Vec2 Canvas::SizeFor(Vec2 screen) const {
   const float s = ScaleFor(screen);
-  const float w = referenceSize.x * s, h = referenceSize.y * s;
-  return {(screen.x - w) * 0.5f, (screen.y - h) * 0.5f, w, h};
+  if (s <= 0) return referenceSize;
+  return {std::max(referenceSize.x, screen.x / s), std::max(referenceSize.y, screen.y / s)};
 }
 
 void Canvas::CopyStateFrom(const Component& other) {
@@ -66,6 +66,13 @@ void Text::CopyStateFrom(const Component& other) {
   }
 }
 
+void StackLayout::CopyStateFrom(const Component& other) {
+  if (auto* o = dynamic_cast<const StackLayout*>(&other)) {
+    vertical = o->vertical;
+    spacing = o->spacing;
+  }
+}
+
 void CanvasGroup::CopyStateFrom(const Component& other) {
   if (auto* o = dynamic_cast<const CanvasGroup*>(&other)) alpha = o->alpha;
 }
@@ -105,11 +112,17 @@ struct Walker {
   std::vector<ResolvedWidget>* out;
 
   void Visit(Object& o, const Rect& parentLocal, const Mat4& parentMatrix, float parentAlpha,
-             float canvasScale) {
+             float canvasScale, const Vec2* stacked = nullptr) {
     if (!o.activeSelf()) return;
     Vec2 pivotPos;
     Rect local{};
-    if (const auto* rt = o.GetComponent<RectTransform>()) {
+    const auto* rt = o.GetComponent<RectTransform>();
+    if (rt && stacked) {
+      // Placed by the parent's stack: centred on `stacked`, at its own size.
+      pivotPos = {stacked->x + (rt->pivot.x - 0.5f) * rt->sizeDelta.x,
+                  stacked->y + (rt->pivot.y - 0.5f) * rt->sizeDelta.y};
+      local = {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
+    } else if (rt) {
       const Vec2 aMin{parentLocal.x + rt->anchorMin.x * parentLocal.width,
                       parentLocal.y + rt->anchorMin.y * parentLocal.height};
       const Vec2 aMax{parentLocal.x + rt->anchorMax.x * parentLocal.width,
@@ -147,7 +160,33 @@ struct Walker {
     }
     w.screenBounds = {minX, minY, maxX - minX, maxY - minY};
     out->push_back(w);
-    for (Object* child : o.Children()) Visit(*child, local, m, alpha, canvasScale);
+    const auto* stack = o.GetComponent<StackLayout>();
+    if (!stack || !stack->enabled) {
+      for (Object* child : o.Children()) Visit(*child, local, m, alpha, canvasScale);
+      return;
+    }
+    // The shown children, end to end along the axis and centred as a group in `local`.
+    std::vector<Object*> shown;
+    float length = 0;
+    for (Object* child : o.Children())
+      if (const auto* crt = child->GetComponent<RectTransform>(); crt && child->activeSelf()) {
+        length += (shown.empty() ? 0 : stack->spacing) + (stack->vertical ? crt->sizeDelta.y : crt->sizeDelta.x);
+        shown.push_back(child);
+      }
+    const Vec2 centre = local.Centre();
+    float at = -length * 0.5f;
+    for (Object* child : o.Children()) {
+      if (std::find(shown.begin(), shown.end(), child) == shown.end()) {
+        Visit(*child, local, m, alpha, canvasScale);
+        continue;
+      }
+      const Vec2 size = child->GetComponent<RectTransform>()->sizeDelta;
+      const float extent = stack->vertical ? size.y : size.x;
+      const Vec2 slot = stack->vertical ? Vec2{centre.x, centre.y - (at + extent * 0.5f)}
+                                        : Vec2{centre.x + at + extent * 0.5f, centre.y};
+      at += extent + stack->spacing;
+      Visit(*child, local, m, alpha, canvasScale, &slot);
+    }
   }
 };
 
@@ -172,10 +211,10 @@ std::vector<ResolvedWidget> ResolveWidgets(const std::vector<const Scene*>& scen
   Walker walker{screen, &out};
   for (Object* root : CanvasesInOrder(scenes)) {
     const Canvas& canvas = *root->GetComponent<Canvas>();
-    const Rect r = canvas.ScreenRectFor(screen);
     const float s = canvas.ScaleFor(screen);
-    const Mat4 toScreen = Mat4::Translation({r.x, r.y, 0}) * Mat4::Scaling({s, s, s});
-    const Rect local{0, 0, canvas.referenceSize.x, canvas.referenceSize.y};
+    const Vec2 size = canvas.SizeFor(screen);
+    const Mat4 toScreen = Mat4::Scaling({s, s, s});
+    const Rect local{0, 0, size.x, size.y};
     float alpha = 1;
     if (const auto* g = root->GetComponent<CanvasGroup>(); g && g->enabled) alpha = g->alpha;
     for (Object* child : root->Children()) walker.Visit(*child, local, toScreen, alpha, s);

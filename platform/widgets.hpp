@@ -1,11 +1,14 @@
 #pragma once
-// Interface widgets on a portrait reference canvas of 1080 x 1920 units.
+// Interface widgets on a canvas measured in units of a portrait reference of 1080 x 1920.
 //
-// A Canvas object is the root of a widget tree. Its reference rectangle is scaled uniformly to
-// fit the screen and centred, so a landscape window shows the portrait canvas with side
-// margins. Widgets are objects with a RectTransform; their transform's scale and angles apply
-// about the pivot, and children inherit them. Draw order is depth first in child order: a later
-// sibling draws over an earlier one. Screen points are pixels from the lower-left corner.
+// A Canvas object is the root of a widget tree. Its scale is the largest at which the whole
+// reference still fits the screen, and the canvas then expands to cover the whole screen in
+// those units: the reference size is the least a canvas has, the rest is extra room (a
+// landscape window gives a canvas wider than 1080, a tall phone one taller than 1920). So an
+// anchor in a corner is the window's corner, and a full-parent layer covers the whole window.
+// Widgets are objects with a RectTransform; their transform's scale and angles apply about the
+// pivot, and children inherit them. Draw order is depth first in child order: a later sibling
+// draws over an earlier one. Screen points are pixels from the lower-left corner.
 
 #include <functional>
 #include <string>
@@ -23,7 +26,8 @@ class Canvas final : public Component {
 
   // Canvas units to screen pixels for a screen of this size.
   float ScaleFor(Vec2 screen) const;
-  Rect ScreenRectFor(Vec2 screen) const;  // where the reference rectangle lands
+  // The canvas in its own units: the whole screen, at least the reference size.
+  Vec2 SizeFor(Vec2 screen) const;
 
   void CopyStateFrom(const Component& other) override;
 };
@@ -98,6 +102,18 @@ class Text final : public Component {
 
   // The face to draw `text` with once Auto is resolved.
   FontFace ResolvedFace() const;
+  void CopyStateFrom(const Component& other) override;
+};
+
+// Stacks the active children of its widget along one axis, centred as a group in the
+// widget's rectangle, each child at its own size (sizeDelta) with `spacing` between them. The
+// children's anchors and positions are not used while they are stacked; a hidden child takes
+// no room, so one button or two stand centred alike.
+class StackLayout final : public Component {
+ public:
+  bool vertical = false;  // false: a row from left to right; true: a column from the top
+  float spacing = 0;      // canvas units
+
   void CopyStateFrom(const Component& other) override;
 };
 

@@ -83,9 +83,6 @@ Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right,
 
 Object& MakeVignette(Scene& s, Object& parent) {
   Object& v = Layer(s, parent, "Vignette");
-  // Far wider than the canvas: a landscape window shows the canvas with side margins, and a
-  // darkening that stopped at the canvas edge would draw a band there. Top and bottom stay.
-  Rt(v).sizeDelta = {6000, 0};
   auto& img = v.AddComponent<Image>();
   img.sprite = Sprite::Vignette;
   img.colour = VIGNETTE;

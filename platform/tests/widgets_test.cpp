@@ -49,27 +49,105 @@ const ResolvedWidget& Resolved(const std::vector<ResolvedWidget>& all, const Obj
   throw std::runtime_error("widget not resolved");
 }
 
-TEST_P(Widgets, PortraitCanvasFitsAndCentresOnAnyWindow) {
+// The reference fits, the canvas expands over the rest of the window: anchors follow the
+// window's edges and a full-parent layer covers the whole window, in every shape.
+TEST_P(Widgets, TheCanvasExpandsToTheWholeWindow) {
   const Vec2 screen = GetParam();
   HeadlessOptions opt;
   opt.screen = screen;
   HeadlessApp h(opt);
   Ui ui;
-  h.app().RegisterScene("S", [&](Scene& s) { ui = BuildUi(s); });
+  h.app().RegisterScene("S", [&](Scene& s) {
+    ui = BuildUi(s);
+    Object& corner = s.CreateWidget("buttonTitle", *ui.canvas);
+    auto& r = *corner.GetComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {0, 1};  // the top-left corner, 150 in and 85 down
+    r.anchoredPosition = {150, -85};
+    r.sizeDelta = {250, 110};
+  });
   h.app().Boot("S");
+  ui.panel->SetActive(true);
   const float s = std::min(screen.x / 1080, screen.y / 1920);
-  const float left = (screen.x - 1080 * s) / 2, bottom = (screen.y - 1920 * s) / 2;
+  const Vec2 size = ui.canvas->GetComponent<Canvas>()->SizeFor(screen);
+  EXPECT_NEAR(size.x * s, screen.x, 1e-2);
+  EXPECT_NEAR(size.y * s, screen.y, 1e-2);
+  EXPECT_GE(size.x, 1080 - 1e-2);
+  EXPECT_GE(size.y, 1920 - 1e-2);
   const auto all = ResolveWidgets(h.app().Scenes(), screen);
   const Rect r = Resolved(all, ui.retry).screenBounds;
-  EXPECT_NEAR(r.x, left + (540 - 200) * s, 1e-2);
-  EXPECT_NEAR(r.y, bottom + 150 * s, 1e-2);
+  EXPECT_NEAR(r.x, screen.x / 2 - 200 * s, 1e-2);
+  EXPECT_NEAR(r.y, 150 * s, 1e-2);
   EXPECT_NEAR(r.width, 400 * s, 1e-2);
   EXPECT_NEAR(r.height, 100 * s, 1e-2);
   EXPECT_EQ(Resolved(all, ui.label).screenBounds, r);  // filling its parent
+  const Rect corner = Resolved(all, h.app().ActiveScene().Find("buttonTitle")).screenBounds;
+  EXPECT_NEAR(corner.x, 25 * s, 1e-2);
+  EXPECT_NEAR(corner.y + corner.height, screen.y - 30 * s, 1e-2);
+  const Rect layer = Resolved(all, ui.overlay).screenBounds;
+  EXPECT_NEAR(layer.x, 0, 1e-2);
+  EXPECT_NEAR(layer.y, 0, 1e-2);
+  EXPECT_NEAR(layer.width, screen.x, 1e-2);
+  EXPECT_NEAR(layer.height, screen.y, 1e-2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Widgets,
-                         ::testing::Values(Vec2{1080, 1920}, Vec2{540, 960}, Vec2{1920, 1080}, Vec2{800, 2000}));
+                         ::testing::Values(Vec2{1080, 1920}, Vec2{540, 960}, Vec2{390, 844}, Vec2{1920, 1080},
+                                           Vec2{2560, 1080}, Vec2{800, 800}, Vec2{800, 2000}));
+
+// A row of buttons under a StackLayout: the shown ones centred as a group, a hidden one taking
+// no room; a column stacks from the top.
+TEST(StackLayoutTest, ShownChildrenStandCentredAsAGroup) {
+  HeadlessApp h;  // 1080 x 1920: one canvas unit a pixel
+  Object* row = nullptr;
+  std::vector<Object*> buttons;
+  h.app().RegisterScene("S", [&](Scene& s) {
+    Object& canvas = s.Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    row = &s.CreateWidget("row", canvas);
+    auto& r = *row->GetComponent<RectTransform>();
+    r.anchoredPosition = {100, -300};
+    r.sizeDelta = {1000, 200};
+    row->AddComponent<StackLayout>().spacing = 40;
+    for (const char* name : {"buttonRetry", "buttonNextLevel", "buttonShiftTurn"}) {
+      Object& b = s.CreateWidget(name, *row);
+      b.GetComponent<RectTransform>()->sizeDelta = {440, 150};
+      b.GetComponent<RectTransform>()->anchoredPosition = {999, 999};  // not used while stacked
+      b.AddComponent<Image>();
+      buttons.push_back(&b);
+    }
+  });
+  h.app().Boot("S");
+  const Vec2 centre{540 + 100, 960 - 300};
+  auto boundsOf = [&](const Object* o) { return Resolved(ResolveWidgets(h.app().Scenes(), {1080, 1920}), o).screenBounds; };
+  struct Case {
+    std::vector<bool> shown;
+    std::vector<float> lefts;  // of the shown ones, from the row's centre
+  };
+  const Case cases[] = {
+      {{true, false, false}, {-220}},
+      {{true, true, false}, {-460, 20}},
+      {{true, false, true}, {-460, 20}},
+      {{true, true, true}, {-700, -220, 260}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->SetActive(c.shown[i]);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (!c.shown[i]) continue;
+      const Rect b = boundsOf(buttons[i]);
+      EXPECT_NEAR(b.x, centre.x + c.lefts[k++], 1e-3) << i;
+      EXPECT_NEAR(b.Centre().y, centre.y, 1e-3) << i;
+      EXPECT_NEAR(b.width, 440, 1e-3);
+    }
+  }
+  row->GetComponent<StackLayout>()->vertical = true;
+  for (Object* b : buttons) b->SetActive(true);
+  EXPECT_NEAR(boundsOf(buttons[0]).Centre().y, centre.y + 150 + 40, 1e-3);
+  EXPECT_NEAR(boundsOf(buttons[1]).Centre().y, centre.y, 1e-3);
+  EXPECT_NEAR(boundsOf(buttons[2]).Centre().x, centre.x, 1e-3);
+  // Clicks find a stacked button where it is drawn.
+  EXPECT_EQ(HitTestUi(h.app().Scenes(), {1080, 1920}, boundsOf(buttons[2]).Centre()).target, buttons[2]);
+}
 
 class Clicks : public ::testing::Test {
  protected:
