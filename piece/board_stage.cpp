@@ -1,5 +1,10 @@
 #include "piece/board_stage.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "piece/lift_mark.hpp"
 #include "platform/physics.hpp"
 #include "platform/scene.hpp"
 #include "shell/widget_kit.hpp"
@@ -13,14 +18,98 @@ void BuildDieTemplate(Object& o, Material material, float dieScale) {
   AddDiePieceParts(o, material, DIE_SIZE / dieScale);
 }
 
+// The corners of a box around `centre`, `half` its half size.
+void AddBox(std::vector<Vec3>& out, Vec3 centre, Vec3 half) {
+  for (int k = 0; k < 8; ++k)
+    out.push_back({centre.x + ((k & 1) ? half.x : -half.x), centre.y + ((k & 2) ? half.y : -half.y),
+                   centre.z + ((k & 4) ? half.z : -half.z)});
+}
+
+// A camera looking straight down from `height` shows a point at x (or z) in normalised device
+// coordinates at (x - c) / (k (height - y)), c being the camera's own x (or z) and k = tan(fov /
+// 2) times the screen's stretch along that axis. Inside [lo, hi] means
+//   x + hi k y - hi k height <= c <= x + lo k y - lo k height,
+// so every point fits for the c between the largest left side and the smallest right side.
+struct Span {
+  float from, to;
+};
+struct AxisFit {
+  float lowest;  // the lowest camera height at which some c shows every point
+  float most, least;  // the largest x + hi k y and the smallest x + lo k y
+  float lo, hi, k;
+  Span At(float height) const { return {most - hi * k * height, least - lo * k * height}; }
+};
+AxisFit FitAxis(const std::vector<Vec3>& points, bool alongX, float lo, float hi, float k) {
+  AxisFit f{0, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), lo, hi, k};
+  for (const Vec3& p : points) {
+    const float at = alongX ? p.x : p.z;
+    f.most = std::max(f.most, at + hi * k * p.y);
+    f.least = std::min(f.least, at + lo * k * p.y);
+  }
+  // The span opens by (hi - lo) k for every unit the camera rises.
+  f.lowest = (f.most - f.least) / ((hi - lo) * k);
+  return f;
+}
+
 }  // namespace
+
+const std::vector<Vec3>& BoardViewPoints() {
+  static const std::vector<Vec3> points = [] {
+    std::vector<Vec3> out;
+    const float edge = 2 + TILE_WIDTH / 2;
+    AddBox(out, {0, 0, 0}, {edge, TILE_HEIGHT / 2, edge});
+    const float half = DIE_SIZE / 2;
+    const float tumbling = half * std::sqrt(3.0f);  // a turning cube reaches as far as its corners
+    const float lifted = UnitController::PUT_HEIGHT + UnitController::LIFT_HEIGHT;
+    for (int x = 0; x < TILE_X; ++x)
+      for (int y = 0; y < TILE_Y; ++y) {
+        const Vec3 c = CellPosition({x, y});
+        AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
+        AddBox(out, {c.x, lifted, c.z}, {half, half, half});
+        AddBox(out, {c.x, lifted + UnitController::ROLL_JUMP_HEIGHT, c.z}, {tumbling, tumbling, tumbling});
+      }
+    return out;
+  }();
+  return points;
+}
+
+BoardCameraFit FitBoardCamera(float aspect, Rect area, float fieldOfView, const std::vector<Vec3>& points) {
+  BoardCameraFit fit;
+  if (points.empty() || !(aspect > 0) || !(area.width > 0) || !(area.height > 0) ||
+      !(fieldOfView > 0 && fieldOfView < 180))
+    return fit;
+  // The area in normalised device coordinates: the picture's x runs along the scene's x and
+  // its y along the scene's z.
+  const float t = std::tan(fieldOfView * 0.5f * 3.14159265f / 180.0f);
+  const AxisFit across = FitAxis(points, true, area.x * 2 - 1, (area.x + area.width) * 2 - 1, t * aspect);
+  const AxisFit along = FitAxis(points, false, area.y * 2 - 1, (area.y + area.height) * 2 - 1, t);
+  // Every point at least a unit below the camera.
+  float highest = -std::numeric_limits<float>::max();
+  for (const Vec3& p : points) highest = std::max(highest, p.y);
+  const float height = std::max({across.lowest, along.lowest, highest + 1});
+  // Centred in the spans: the picture stands as far from the area's edges on both sides.
+  const Span xs = across.At(height), zs = along.At(height);
+  fit.fits = true;
+  fit.position = {(xs.from + xs.to) * 0.5f, height, (zs.from + zs.to) * 0.5f};
+  return fit;
+}
+
+void PlaceBoardCamera(Object& camera, const BoardCameraFit& fit) {
+  if (!fit.fits) return;
+  Euler& angles = camera.transform.localEuler;
+  angles.x = 90;
+  angles.y = 0;
+  const float roll = std::fmod(std::fmod(angles.z, 360.0f) + 360.0f, 360.0f);
+  const bool turned = std::abs(roll - 180) < 90;
+  camera.transform.localPosition = turned ? Vec3{-fit.position.x, fit.position.y, -fit.position.z} : fit.position;
+}
 
 BoardStage BuildBoardStage(Scene& s, const BoardView& view) {
   Object& cam = s.Create("Main Camera");
-  cam.transform.localPosition = {0, view.cameraHeight, view.cameraZ};
+  cam.transform.localPosition = {0, 14, 0};
   cam.transform.localEuler = {90, 0, 0};
   auto& camera = cam.AddComponent<Camera>();
-  camera.fieldOfView = view.fieldOfView;
+  camera.fieldOfView = BOARD_FIELD_OF_VIEW;
   camera.background = kit::NAVY;
 
   Object& light = s.Create("Directional Light");
@@ -73,6 +162,7 @@ UnitController* PlaceDie(Scene& s, const Object& prefab, int type, GridPos cell,
   Object& o = s.Instantiate(prefab, {pos.x, pos.y + 1, pos.z}, {});
   auto* unit = o.GetComponent<UnitController>();
   if (!unit) return nullptr;
+  MakeLiftMark(s, o);
   unit->SetUnitType(type);
   unit->Pos = cell;
   return unit;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "core/grid.hpp"
 #include "core/unit.hpp"
@@ -34,15 +35,39 @@ constexpr Vec3 CellPosition(GridPos cell) {
   return {static_cast<float>(cell.x - 2), 0, static_cast<float>(cell.y - 2)};
 }
 
-// How a scene looks at the board. The camera looks straight down, white's home row at the
-// bottom of the picture.
+// The field of view of every board camera: the layout fits the board by moving the camera,
+// never by widening or narrowing its view.
+inline constexpr float BOARD_FIELD_OF_VIEW = 60;
+
+// How a scene shows the board.
 struct BoardView {
-  float cameraHeight = 10;
-  float cameraZ = 0;  // towards black's side
-  float fieldOfView = 60;
   // The scale the dice are shown at; whatever it is, their mesh keeps the board's DIE_SIZE.
   float dieScale = DIE_SIZE;
 };
+
+// What must stay in the picture, in scene units: the tiles, and on every cell a die lying on
+// it, lifted by LIFT_HEIGHT, and at the top of a roll started from its lift (a tumbling die,
+// as wide as its turning corners reach).
+const std::vector<Vec3>& BoardViewPoints();
+
+// The one layout rule of the board camera, for the match and the tutorial alike: a camera
+// looking straight down (white's home row at the bottom of the picture), as close as it can
+// be with every point inside `area` of the screen, and placed over the board so the picture
+// sits centred in it. `area` is in fractions of the screen (0..1 from the lower-left corner),
+// `aspect` the screen's width over height. A straight view keeps every row the same size and
+// sends a lifted die outwards from its tile rather than onto a neighbour; tilting the camera
+// only made the far rows smaller for every window shape, so the fit moves the camera alone.
+struct BoardCameraFit {
+  bool fits = false;  // false: no camera position shows the points in `area`
+  Vec3 position;      // for the unturned camera, angles (90, 0, 0)
+};
+BoardCameraFit FitBoardCamera(float aspect, Rect area, float fieldOfView = BOARD_FIELD_OF_VIEW,
+                              const std::vector<Vec3>& points = BoardViewPoints());
+
+// Puts the board camera where `fit` says, looking straight down; a camera turned half a turn
+// about its viewing axis (black's view) stands mirrored across the board, so the picture is
+// the same one turned. The turn itself is the camera's own and stays as it is.
+void PlaceBoardCamera(Object& camera, const BoardCameraFit& fit);
 
 struct BoardStage {
   Object& camera;
@@ -51,8 +76,9 @@ struct BoardStage {
   Object& diceBlack;
 };
 
-// "Main Camera", "Directional Light", the backdrop "BGCol" (it also catches the touches that
-// miss the tiles and dice), then the "Tile", "DiceWhite" and "DiceBlack" templates.
+// "Main Camera" (straight down at BOARD_FIELD_OF_VIEW, until the scene's layout fits it),
+// "Directional Light", the backdrop "BGCol" (it also catches the touches that miss the tiles
+// and dice), then the "Tile", "DiceWhite" and "DiceBlack" templates.
 BoardStage BuildBoardStage(Scene& scene, const BoardView& view = {});
 
 // Makes the die of `type` (0 white, 1 black) for `cell`, above the tile at `pos`; may return
@@ -65,8 +91,8 @@ using DieMaker = std::function<UnitController*(GridPos cell, int type, Vec3 pos)
 void LayOutBoard(Scene& scene, const Object* tilePrefab, TileGrid& tiles, Units& units,
                  const DieMaker& makeDie);
 
-// A die from `prefab`, one unit above `pos`, unrotated, owned by `type`, standing on `cell`.
-// Null when the prefab is not a die.
+// A die from `prefab`, one unit above `pos`, unrotated, owned by `type`, standing on `cell`,
+// with its LiftMark. Null when the prefab is not a die.
 UnitController* PlaceDie(Scene& scene, const Object& prefab, int type, GridPos cell, Vec3 pos);
 
 // The face style of every die made from a template from now on.

@@ -10,13 +10,8 @@ namespace pk {
 
 namespace {
 
-// A high camera with a narrow view keeps the lifted demo dice close to their tiles on the
-// screen; it sits a little towards black's side, so the board shows below the page texts. The
-// dice pop in to the scale the tutorial gives them; their mesh keeps the match's size.
-constexpr BoardView TUTORIAL_VIEW{.cameraHeight = 23,
-                                  .cameraZ = 0.7f,
-                                  .fieldOfView = 30,
-                                  .dieScale = TutorialSceneDirector::DICE_SCALE};
+// The dice pop in to the scale the tutorial gives them; their mesh keeps the match's size.
+constexpr BoardView TUTORIAL_VIEW{.dieScale = TutorialSceneDirector::DICE_SCALE};
 
 }  // namespace
 
