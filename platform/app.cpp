@@ -11,6 +11,11 @@
 
 namespace pk {
 
+float BannerHeight(Vec2 screen) {
+  const float width = std::min(screen.x, screen.y * 9.0f / 16.0f);
+  return std::round(std::max(40.0f, width * 0.13f));
+}
+
 App::App(Backend& backend)
     : backend_(&backend),
       persistent_(std::make_unique<Scene>(*this, "DontDestroyOnLoad")),

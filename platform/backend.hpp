@@ -31,6 +31,11 @@ struct InputEvents {
 
 enum class BannerPosition { Bottom, Top };
 
+// How tall the house banner strip is on a screen of this size, in pixels: 13 % of the width
+// the portrait reference (9:16) takes there, and at least 40. Backends draw it; layouts keep
+// the board clear of it.
+float BannerHeight(Vec2 screen);
+
 // Mixes the effect channels. A voice is one channel; Play cuts what that voice was playing.
 class AudioDevice {
  public:

@@ -64,11 +64,6 @@ struct TextEntry {
 
 }  // namespace
 
-float BannerHeight(Vec2 screen) {
-  const float width = std::min(screen.x, screen.y * 9.0f / 16.0f);
-  return std::round(std::max(40.0f, width * 0.13f));
-}
-
 struct Renderer::Impl {
   TextRenderer& text;
   std::function<void(const std::string&)> log;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
 
 namespace pk {
@@ -21,9 +22,6 @@ struct BannerStrip {
   std::string headline = "PIPKINGS";
   std::string tagline = "Ten CPU levels. Can you clear them all?";
 };
-
-// How tall the banner strip is on a screen of this size (pixels).
-float BannerHeight(Vec2 screen);
 
 class Renderer {
  public:
