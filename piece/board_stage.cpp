@@ -25,6 +25,18 @@ void AddBox(std::vector<Vec3>& out, Vec3 centre, Vec3 half) {
                    centre.z + ((k & 4) ? half.z : -half.z)});
 }
 
+// Points around a ball: the 26 directions to a cube's faces, edges and corners, pushed out far
+// enough that their hull holds the whole ball (its faces stand at cos 27.6 degrees of the
+// points' distance from the centre).
+void AddBall(std::vector<Vec3>& out, Vec3 centre, float radius) {
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z)
+        if (x || y || z)
+          out.push_back(centre + Normalized(Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}) *
+                                     (radius / 0.8864f));
+}
+
 // A camera looking straight down from `height` shows a point at x (or z) in normalised device
 // coordinates at (x - c) / (k (height - y)), c being the camera's own x (or z) and k = tan(fov /
 // 2) times the screen's stretch along that axis. Inside [lo, hi] means
@@ -51,6 +63,25 @@ AxisFit FitAxis(const std::vector<Vec3>& points, bool alongX, float lo, float hi
   return f;
 }
 
+// The camera's x (or z) within the span at `height` that puts the middle of the picture on the
+// middle of the area, so it stands as far from the area's edges on both sides. The picture's
+// middle moves the other way as the camera moves, so halving the span finds it.
+float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, float height) {
+  const Span span = f.At(height);
+  float from = span.from, to = span.to;
+  for (int i = 0; i < 40 && to > from; ++i) {
+    const float c = (from + to) * 0.5f;
+    float least = std::numeric_limits<float>::max(), most = -least;
+    for (const Vec3& p : points) {
+      const float shown = ((alongX ? p.x : p.z) - c) / (f.k * (height - p.y));
+      least = std::min(least, shown);
+      most = std::max(most, shown);
+    }
+    ((least + most) * 0.5f > (f.lo + f.hi) * 0.5f ? from : to) = c;
+  }
+  return (from + to) * 0.5f;
+}
+
 }  // namespace
 
 const std::vector<Vec3>& BoardViewPoints() {
@@ -66,7 +97,7 @@ const std::vector<Vec3>& BoardViewPoints() {
         const Vec3 c = CellPosition({x, y});
         AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
         AddBox(out, {c.x, lifted, c.z}, {half, half, half});
-        AddBox(out, {c.x, lifted + UnitController::ROLL_JUMP_HEIGHT, c.z}, {tumbling, tumbling, tumbling});
+        AddBall(out, {c.x, lifted + UnitController::ROLL_JUMP_HEIGHT, c.z}, tumbling);
       }
     return out;
   }();
@@ -87,10 +118,8 @@ BoardCameraFit FitBoardCamera(float aspect, Rect area, float fieldOfView, const 
   float highest = -std::numeric_limits<float>::max();
   for (const Vec3& p : points) highest = std::max(highest, p.y);
   const float height = std::max({across.lowest, along.lowest, highest + 1});
-  // Centred in the spans: the picture stands as far from the area's edges on both sides.
-  const Span xs = across.At(height), zs = along.At(height);
   fit.fits = true;
-  fit.position = {(xs.from + xs.to) * 0.5f, height, (zs.from + zs.to) * 0.5f};
+  fit.position = {Centred(points, true, across, height), height, Centred(points, false, along, height)};
   return fit;
 }
 
@@ -171,6 +200,10 @@ UnitController* PlaceDie(Scene& s, const Object& prefab, int type, GridPos cell,
 void SetDieTemplateMaterial(ObjectRef prefab, Material material) {
   if (Object* o = prefab.get())
     if (auto* mr = o->GetComponentInChildren<MeshRenderer>()) mr->material = material;
+}
+
+void SetReadFromFarSide(UnitController& die, bool farSide) {
+  if (auto* mr = die.object().GetComponentInChildren<MeshRenderer>()) mr->readFromFarSide = farSide;
 }
 
 void PaintTiles(const TileGrid& tiles, const TileList& cells, Colour colour) {

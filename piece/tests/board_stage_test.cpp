@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "piece/board_layout.hpp"
 #include "piece/lift_mark.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "platform/scene.hpp"
 #include "shell/sound_manager.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 namespace {
@@ -174,6 +176,50 @@ TEST(CameraFit, NoRoomMeansNoFitAndTheCameraStaysWhereItIs) {
     EXPECT_EQ(cam->transform.localPosition, before);
   }
   EXPECT_FALSE(FitBoardCamera(0, {0, 0, 1, 1}).fits);
+}
+
+// A board scene whose one text stands across the top in portrait and in a left column in
+// landscape: the layout takes whichever leaves the board more room, and the board keeps clear
+// of the text and the banner strip.
+TEST(BoardLayoutTest, TakesTheArrangementWithMoreRoomAndKeepsTheBoardClear) {
+  HeadlessOptions opt;
+  opt.screen = {540, 960};
+  HeadlessApp h(opt);
+  Object* text = nullptr;
+  BoardLayout* layout = nullptr;
+  Object* cam = nullptr;
+  h.app().RegisterScene("Board", [&](Scene& s) {
+    cam = &BuildBoardStage(s).camera;
+    Object& canvas = kit::MakeCanvas(s);
+    text = &kit::Place(s, canvas, "text", {0.5f, 1}, {0, -200}, {1000, 300});
+    layout = &s.Create("Layout").AddComponent<BoardLayout>();
+    layout->canvas = canvas;
+    layout->camera = *cam;
+    layout->keepClear = {{*text}};
+    layout->arrange = [text](const ScreenShape& shape) {
+      auto& r = kit::Rt(*text);
+      r.anchorMin = r.anchorMax = shape.landscape ? Vec2{0, 0.5f} : Vec2{0.5f, 1};
+      r.anchoredPosition = shape.landscape ? Vec2{420, 0} : Vec2{0, -200};
+      r.sizeDelta = shape.landscape ? Vec2{800, 300} : Vec2{1000, 300};
+    };
+  });
+  h.app().Boot("Board");
+  cam->transform.localEuler.z = 180;  // black's view, turned after the layout's first fit
+  for (const Vec2 screen : {Vec2{540, 960}, Vec2{1280, 720}, Vec2{800, 800}}) {
+    h.backend().SetScreen(screen);
+    h.Step();
+    EXPECT_EQ(layout->Shape().landscape, screen.x > 1000) << screen.x;
+    const Rect room = Inflated(layout->Room(), 0.01f);  // points may stand on its edges
+    const Rect blocked = KeepClearRects(h.app(), layout->keepClear, layout->Shape().scale)[0];
+    for (const Vec3& p : BoardViewPoints()) {
+      const Vec2 at = *h.app().WorldToScreen(p);
+      EXPECT_TRUE(room.Contains(at)) << screen.x << ": " << at.x << "," << at.y;
+      EXPECT_FALSE(blocked.Contains(at)) << screen.x;
+      EXPECT_GT(at.y, BannerHeight(screen)) << screen.x;
+    }
+    EXPECT_NEAR(cam->Position().x, -layout->Fit().position.x, 1e-4);  // still turned, mirrored
+    EXPECT_NEAR(cam->Position().z, -layout->Fit().position.z, 1e-4);
+  }
 }
 
 // A held die shows a frame on the tile right under it; put down, hidden or gone, nothing.

@@ -1,0 +1,43 @@
+#pragma once
+// The screen layout of a scene with the board (the match, the tutorial): the widgets arranged
+// portrait or landscape, whichever leaves the board larger, and the board camera fitted into
+// the room the widgets leave.
+
+#include <functional>
+#include <vector>
+
+#include "piece/board_stage.hpp"
+#include "shell/screen_layout.hpp"
+
+namespace pk {
+
+class BoardLayout final : public ScreenLayout {
+ public:
+  ObjectRef camera;                 // the board camera, placed by the fit
+  std::vector<KeepClear> keepClear;  // the texts and buttons the board stays clear of
+  float margin = 24;                 // canvas units between the board's picture and them
+  // Runs once the camera stands, with the board's rectangle on the screen (pixels): for the
+  // widgets that follow the board, such as the result over its centre.
+  std::function<void(const ScreenShape&, Rect board)> follow;
+
+  // ScreenLayout's look at the screen, then the camera placed again: a camera the director
+  // turned for black stands mirrored.
+  void Update() override;
+
+  const BoardCameraFit& Fit() const { return fit_; }
+  // Where the board may show (pixels): the safe area less the widgets and the banner strip.
+  Rect Room() const { return room_; }
+
+ protected:
+  void Arrange(ScreenShape& shape) override;
+
+ private:
+  Rect RoomFor(const ScreenShape& shape) const;
+  BoardCameraFit fit_;
+  Rect room_{};
+};
+
+// The board's rectangle on the screen through the main camera (pixels), tile tops.
+Rect BoardOnScreen(const App& app);
+
+}  // namespace pk

@@ -1,0 +1,94 @@
+#include "shell/screen_layout.hpp"
+
+#include <algorithm>
+
+#include "platform/app.hpp"
+#include "platform/scene.hpp"
+#include "platform/widgets.hpp"
+#include "shell/safe_area.hpp"
+
+namespace pk {
+
+void ScreenLayout::Update() {
+  if (app().ScreenSize() != seenScreen_ || app().SafeArea() != seenSafe_) Relayout();
+}
+
+void ScreenLayout::Relayout() {
+  App& a = app();
+  seenScreen_ = a.ScreenSize();
+  seenSafe_ = a.SafeArea();
+  if (seenScreen_.x <= 0 || seenScreen_.y <= 0) return;
+  // A window that changed shape may have moved its notch or bars as well.
+  for (Object* o : scene().AllObjects())
+    if (auto* fit = o->GetComponent<SafeArea>()) fit->Apply();
+  shape_ = {};
+  shape_.screen = seenScreen_;
+  shape_.safe = seenSafe_;
+  const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  shape_.scale = c ? c->ScaleFor(seenScreen_) : 1;
+  shape_.canvas = c ? c->SizeFor(seenScreen_) : seenScreen_;
+  Arrange(shape_);
+}
+
+void ScreenLayout::Arrange(ScreenShape& shape) {
+  shape.landscape = shape.screen.x >= shape.screen.y * landscapeFrom;
+  if (arrange) arrange(shape);
+}
+
+std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale) {
+  std::vector<Rect> out;
+  const std::vector<ResolvedWidget> widgets = ResolveWidgets(app.Scenes(), app.ScreenSize());
+  for (const KeepClear& k : keep)
+    for (const ResolvedWidget& w : widgets)
+      if (w.object == k.widget.get() && w.visible) {
+        Rect r = w.screenBounds;
+        const float below = k.alsoBelow * scale;
+        r.y -= below;
+        r.height += below;
+        out.push_back(r);
+      }
+  return out;
+}
+
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
+  const float right = bounds.x + bounds.width, top = bounds.y + bounds.height;
+  std::vector<float> lefts{bounds.x}, rights{right}, bottoms{bounds.y}, tops{top};
+  for (const Rect& b : blocked) {
+    lefts.push_back(b.x + b.width);
+    rights.push_back(b.x);
+    bottoms.push_back(b.y + b.height);
+    tops.push_back(b.y);
+  }
+  Rect best{};
+  float bestSide = 0, bestArea = 0;
+  for (float l : lefts)
+    for (float r : rights)
+      for (float b : bottoms)
+        for (float t : tops) {
+          l = std::max(l, bounds.x);
+          r = std::min(r, right);
+          b = std::max(b, bounds.y);
+          t = std::min(t, top);
+          if (r <= l || t <= b) continue;
+          const Rect c{l, b, r - l, t - b};
+          const float side = std::min(c.width, c.height), area = c.width * c.height;
+          if (side < bestSide || (side == bestSide && area <= bestArea)) continue;
+          if (std::any_of(blocked.begin(), blocked.end(), [&c](const Rect& x) { return Overlap(c, x); })) continue;
+          best = c;
+          bestSide = side;
+          bestArea = area;
+        }
+  return best;
+}
+
+Rect Inflated(Rect r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
+}  // namespace pk

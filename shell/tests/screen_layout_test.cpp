@@ -1,0 +1,109 @@
+#include "shell/screen_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.hpp"
+#include "platform/scene.hpp"
+#include "platform/widgets.hpp"
+#include "shell/safe_area.hpp"
+#include "shell/widget_kit.hpp"
+
+namespace pk {
+namespace {
+
+struct FreeCase {
+  const char* name;
+  std::vector<Rect> blocked;
+  Rect free;
+};
+
+TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
+  const Rect window{0, 0, 1000, 2000};
+  const FreeCase cases[] = {
+      {"nothing in the way", {}, window},
+      {"texts above, buttons below", {{0, 1600, 1000, 400}, {200, 0, 600, 300}}, {0, 300, 1000, 1300}},
+      {"a corner button only narrows the top", {{0, 1900, 200, 100}}, {0, 0, 1000, 1900}},
+      {"columns either side", {{0, 0, 300, 2000}, {800, 500, 200, 300}}, {300, 800, 700, 1200}},
+      {"everything covered", {window}, {}},
+  };
+  for (const FreeCase& c : cases) {
+    const Rect r = FreeArea(window, c.blocked);
+    EXPECT_EQ(r, c.free) << c.name;
+    for (const Rect& b : c.blocked)
+      EXPECT_FALSE(r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height)
+          << c.name;
+  }
+}
+
+// A scene with a canvas, a safe-area layer and the layout, counting its arrangements.
+class ScreenLayoutTest : public ::testing::Test {
+ protected:
+  void Boot(Vec2 screen) {
+    HeadlessOptions opt;
+    opt.screen = screen;
+    h = std::make_unique<HeadlessApp>(opt);
+    h->app().RegisterScene("S", [this](Scene& s) {
+      Object& canvas = kit::MakeCanvas(s);
+      safe = &kit::SafeLayer(s, canvas, "SafeArea");
+      layout = &s.Create("Layout").AddComponent<ScreenLayout>();
+      layout->canvas = canvas;
+      layout->arrange = [this](const ScreenShape& shape) { shapes.push_back(shape); };
+    });
+    h->app().Boot("S");
+  }
+  std::unique_ptr<HeadlessApp> h;
+  Object* safe = nullptr;
+  ScreenLayout* layout = nullptr;
+  std::vector<ScreenShape> shapes;
+};
+
+TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChanges) {
+  Boot({540, 960});
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_FALSE(shapes.back().landscape);
+  EXPECT_EQ(shapes.back().canvas, (Vec2{1080, 1920}));
+  EXPECT_FLOAT_EQ(shapes.back().scale, 0.5f);
+  h->Step(5);
+  EXPECT_EQ(shapes.size(), 1u);  // nothing changed, nothing laid out
+
+  h->backend().SetScreen({1280, 720});  // the window turned landscape
+  h->Step();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_TRUE(shapes.back().landscape);
+  EXPECT_NEAR(shapes.back().canvas.x, 1280 / 0.375f, 1e-2);
+  EXPECT_NEAR(shapes.back().canvas.y, 1920, 1e-2);
+
+  // A notch along the top on a rotated phone: the safe-area layer follows at once.
+  h->backend().SetScreen({390, 844});
+  h->backend().SetSafeArea({0, 0, 390, 800});
+  h->Step();
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_FALSE(shapes.back().landscape);
+  EXPECT_EQ(shapes.back().safe, (Rect{0, 0, 390, 800}));
+  EXPECT_NEAR(kit::Rt(*safe).anchorMax.y, 800.0f / 844, 1e-6);
+  h->Step();
+  EXPECT_EQ(shapes.size(), 3u);
+}
+
+TEST_F(ScreenLayoutTest, LandscapeFromTheGivenShapeOn) {
+  Boot({1000, 1000});
+  EXPECT_FALSE(shapes.back().landscape);
+  for (const Vec2 screen : {Vec2{1249, 1000}, Vec2{1250, 1000}, Vec2{2560, 1080}}) {
+    h->backend().SetScreen(screen);
+    h->Step();
+    EXPECT_EQ(shapes.back().landscape, screen.x >= 1250) << screen.x;
+  }
+}
+
+TEST_F(ScreenLayoutTest, KeepClearRectsCoverTheShiftAndSkipHiddenWidgets) {
+  Boot({1080, 1920});
+  Object& text = kit::Place(h->app().ActiveScene(), *safe, "slotTextPlayer", {0.5f, 1}, {0, -210}, {1000, 130});
+  Object& hidden = kit::Place(h->app().ActiveScene(), *safe, "hidden", {0.5f, 0.5f}, {}, {100, 100});
+  hidden.SetActive(false);
+  const std::vector<Rect> rects = KeepClearRects(h->app(), {{text.ref(), 150}, {hidden.ref()}}, 1);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], (Rect{40, 1920 - 275 - 150, 1000, 130 + 150}));
+}
+
+}  // namespace
+}  // namespace pk
