@@ -110,6 +110,8 @@ UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) 
   const ObjectRef& prefab = type == 0 ? diceWhite : diceBlack;
   UnitController* uc = PlaceDie(scene(), *prefab, type, {i, j}, pos);
   uc->soundFlg = true;
+  // Two players face each other across the device: each reads the numerals on their own dice.
+  SetReadFromFarSide(*uc, !MatchOptions::vsCpuFlg && type != playerTurn);
   return uc;
 }
 

@@ -98,6 +98,10 @@ UnitController* PlaceDie(Scene& scene, const Object& prefab, int type, GridPos c
 // The face style of every die made from a template from now on.
 void SetDieTemplateMaterial(ObjectRef prefab, Material material);
 
+// The die's numerals stand upright for the player across the device (the second player's dice
+// in a two-player match), or for the one the screen faces.
+void SetReadFromFarSide(UnitController& die, bool farSide);
+
 // Colours the tiles of `cells`; ClearTiles gives every tile its neutral colour back.
 void PaintTiles(const TileGrid& tiles, const TileList& cells, Colour colour);
 void ClearTiles(const TileGrid& tiles);

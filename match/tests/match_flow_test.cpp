@@ -106,6 +106,24 @@ TEST_F(MatchTest, FaceStyleFollowsTheOptionOnBothColours) {
   }
 }
 
+// Two players face each other across the device: the numerals on 2P's dice stand upright
+// for 2P; against the computer every die reads from the screen's side.
+TEST_F(MatchTest, EachPlayerReadsTheNumeralsOnTheirOwnDice) {
+  struct Case {
+    bool vsCpu;
+    int playerTurnNum;
+    bool whiteFar, blackFar;
+  };
+  for (const Case& c : {Case{false, 0, false, true}, Case{false, 1, true, false}, Case{true, 0, false, false},
+                        Case{true, 1, false, false}}) {
+    Boot({.vsCpu = c.vsCpu, .playerTurnNum = c.playerTurnNum, .diceDots = false});
+    for (int x = 0; x < TILE_X; ++x) {
+      EXPECT_EQ(At({x, 0})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.whiteFar) << c.vsCpu;
+      EXPECT_EQ(At({x, 4})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.blackFar) << c.vsCpu;
+    }
+  }
+}
+
 TEST_F(MatchTest, TwoPlayerMatchEndsOnAKingCapture) {
   BootToFirstTurn({.board = KING_IN_REACH});
   // Short effects, so that the landing sounds leave a channel free for the end chime.
