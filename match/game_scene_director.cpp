@@ -26,11 +26,8 @@ namespace {
 
 using kit::TextOf;
 
-// The 2P layout turns the two texts to face the far side of the device and moves them this
-// far down (canvas units).
+// The 2P layout turns the two texts to face the far side of the device.
 constexpr Euler k2PAngles{180, 180, 0};
-constexpr float kTextPlayerShift = 150;
-constexpr float kTextInfoShift = 200;
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
@@ -375,22 +372,22 @@ std::string GameSceneDirector::TurnNumber() const {
 void GameSceneDirector::Set2PLayout() {
   if (Object* t = textPlayer.get()) {
     t->transform.localEuler = k2PAngles;
-    t->GetComponent<RectTransform>()->anchoredPosition.y -= kTextPlayerShift;
+    t->GetComponent<RectTransform>()->anchoredPosition.y -= TEXT_PLAYER_2P_SHIFT;
   }
   if (Object* t = textInfo.get()) {
     t->transform.localEuler = k2PAngles;
-    t->GetComponent<RectTransform>()->anchoredPosition.y -= kTextInfoShift;
+    t->GetComponent<RectTransform>()->anchoredPosition.y -= TEXT_INFO_2P_SHIFT;
   }
 }
 
 void GameSceneDirector::Set1PLayout() {
   if (Object* t = textPlayer.get()) {
     t->transform.localEuler = {};
-    t->GetComponent<RectTransform>()->anchoredPosition.y += kTextPlayerShift;
+    t->GetComponent<RectTransform>()->anchoredPosition.y += TEXT_PLAYER_2P_SHIFT;
   }
   if (Object* t = textInfo.get()) {
     t->transform.localEuler = {};
-    t->GetComponent<RectTransform>()->anchoredPosition.y += kTextInfoShift;
+    t->GetComponent<RectTransform>()->anchoredPosition.y += TEXT_INFO_2P_SHIFT;
   }
 }
 

@@ -38,6 +38,11 @@ class GameSceneDirector final : public Component {
   static constexpr Colour ENEMY_RANGE = TILE_ENEMY_RANGE;
   static constexpr Colour NEUTRAL = TILE_NEUTRAL;
 
+  // The 2P layout turns the turn text and the result text to face the far side of the device
+  // and moves them this far down (canvas units).
+  static constexpr float TEXT_PLAYER_2P_SHIFT = 150;
+  static constexpr float TEXT_INFO_2P_SHIFT = 200;
+
   static constexpr const char* gameset_Ja = "GAME SET!";
   static constexpr const char* gameset_En = "GAME!";
   static constexpr const char* dialog_Ja = "ゲームを終了して、\nタイトルに戻りますか？";

@@ -1,7 +1,9 @@
 #include "match/main_scene.hpp"
 
 #include "match/game_scene_director.hpp"
+#include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
+#include "platform/backend.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
@@ -19,6 +21,59 @@ using kit::Rt;
 using kit::SLATE;
 using kit::TEAL;
 
+// Canvas units: the width of the side columns in landscape, the result buttons' size.
+constexpr float COLUMN = 820;
+constexpr Vec2 RESULT_BUTTON{480, 150};
+constexpr float RESULT_GAP = 40;
+
+// The widgets the arrangement moves. Each text the director shifts for 2P sits in a slot of
+// its own, so the arrangement moves the slot and the director's shift stays as it is.
+struct MatchWidgets {
+  ObjectRef playerSlot, resultButtons, resultGroup, gameSet, band;
+};
+
+void Arrange(const MatchWidgets& w, const ScreenShape& shape) {
+  RectTransform& player = Rt(*w.playerSlot);
+  RectTransform& buttons = Rt(*w.resultButtons);
+  StackLayout& stack = *w.resultButtons->GetComponent<StackLayout>();
+  const float bannerTop = BannerHeight(shape.screen) / shape.scale;
+  if (!shape.landscape) {
+    // Portrait: the turn text across the top, the result buttons in a row above the banner.
+    player.anchorMin = player.anchorMax = {0.5f, 1};
+    player.anchoredPosition = {0, -210};
+    player.sizeDelta = {1000, 130};
+    buttons.anchorMin = buttons.anchorMax = {0.5f, 0};
+    buttons.sizeDelta = {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y};
+    buttons.anchoredPosition = {0, bannerTop + 30 + RESULT_BUTTON.y / 2};
+    stack.vertical = false;
+  } else {
+    // Landscape: the board takes the height; the turn text stands in the left column under
+    // the title button, the result buttons in the right column, one over the other.
+    player.anchorMin = player.anchorMax = {0, 1};
+    player.anchoredPosition = {COLUMN / 2 + 20, -260};
+    player.sizeDelta = {COLUMN, 130};
+    buttons.anchorMin = buttons.anchorMax = {1, 0.5f};
+    buttons.sizeDelta = {RESULT_BUTTON.x, 2 * RESULT_BUTTON.y + RESULT_GAP};
+    buttons.anchoredPosition = {-(COLUMN / 2 + 20), 0};
+    stack.vertical = true;
+  }
+}
+
+// The result over the board's centre, wherever the board stands.
+void FollowBoard(const MatchWidgets& w, const ScreenShape& shape, Rect board) {
+  const Vec2 centre = board.Centre() * (1 / shape.scale);
+  for (const ObjectRef& o : {w.resultGroup, w.gameSet, w.band}) {
+    RectTransform& r = Rt(*o);
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.anchoredPosition = centre;
+  }
+  Rt(*w.gameSet).anchoredPosition.y += 350;  // above the result, never over it
+  Rt(*w.band).anchorMin.x = 0;
+  Rt(*w.band).anchorMax.x = 1;  // the whole width of the window
+  Rt(*w.band).anchoredPosition.x = 0;
+  Rt(*w.band).sizeDelta.x = 0;
+}
+
 }  // namespace
 
 void BuildMainScene(Scene& s) {
@@ -32,42 +87,45 @@ void BuildMainScene(Scene& s) {
 
   // --- Canvas -------------------------------------------------------------------------------
   Object& canvas = kit::MakeCanvas(s);
+  kit::MakeVignette(s, canvas);
 
-  // Over the canvas alone: the sides of the board darken as well as the top and bottom.
-  Object& vignette = kit::Layer(s, canvas, "Vignette");
-  auto& vi = vignette.AddComponent<Image>();
-  vi.sprite = Sprite::Vignette;
-  vi.colour = kit::VIGNETTE;
-  vi.raycastTarget = false;
-
-  Object& group = kit::SafeLayer(s, canvas, "interfaceGroup");
+  // The whole window fades in with the first turn; its texts and buttons keep to the safe area.
+  Object& group = kit::Layer(s, canvas, "interfaceGroup");
   group.AddComponent<CanvasGroup>();
 
-  // Whose turn it is, across the top.
-  Object& textPlayer = kit::MakeText(s, group, "textPlayer", "", {0.5f, 1}, {0, -210}, {1000, 130}, 84, IVORY);
-  // The result over the board's centre, the level line under it, on a dark band that keeps
-  // them readable over the dice (tall enough for the 2P position of the result too).
-  Object& resultBand = s.CreateWidget("resultBand", group);
-  Rt(resultBand).anchoredPosition = {0, -10};
-  Rt(resultBand).sizeDelta = {1080, 470};
-  auto& band = resultBand.AddComponent<Image>();
-  band.colour = {0.04f, 0.05f, 0.09f, 0};
-  band.raycastTarget = false;
-  Object& textInfo = kit::MakeText(s, group, "textInfo", "", {0.5f, 0.5f}, {0, 90}, {1040, 240}, 190, GOLD);
-  Object& textUnlock = kit::MakeText(s, group, "textUnlock", "", {0.5f, 0.5f}, {0, -90}, {1000, 120}, 76, IVORY);
+  // A soft dark band across the window behind the result, so it reads over the dice.
+  Object& resultBand = kit::MakeImage(s, group, "resultBand", Sprite::Band, {0, 0}, {}, {0, 620},
+                                      {0.04f, 0.05f, 0.09f, 0});
+  resultBand.GetComponent<Image>()->raycastTarget = false;
 
-  // The result buttons in a row below the board, above the banner strip.
-  Object& retry = MakeButton(s, group, "buttonRetry", "RETRY", {0.5f, 0}, {-240, 330}, {440, 150}, 64, TEAL);
-  Object& next = MakeButton(s, group, "buttonNextLevel", "NEXT LEVEL", {0.5f, 0}, {240, 330}, {440, 150}, 60, TEAL);
-  Object& shift = MakeButton(s, group, "buttonShiftTurn", "SHIFT TURN", {0.5f, 0}, {240, 330}, {440, 150}, 60, TEAL);
-  Object& title = MakeButton(s, group, "buttonTitle", "TITLE", {0, 1}, {150, -85}, {250, 110}, 48, SLATE);
+  Object& safe = kit::SafeLayer(s, group, "SafeArea");
 
-  // The game-set banner over everything, letting clicks through.
+  // Whose turn it is.
+  Object& playerSlot = kit::Place(s, safe, "slotTextPlayer", {0.5f, 1}, {}, {1000, 130});
+  Object& textPlayer = kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
+  Rt(textPlayer).Fill();
+
+  // The result over the board's centre and the level line under it (placed with the board).
+  Object& resultGroup = kit::Place(s, group, "resultGroup", {0, 0}, {}, {1080, 600});
+  Object& textInfo = kit::MakeText(s, resultGroup, "textInfo", "", {0.5f, 0.5f}, {0, 90}, {1040, 240}, 190, GOLD);
+  Object& textUnlock = kit::MakeText(s, resultGroup, "textUnlock", "", {0.5f, 0.5f}, {0, -90}, {1040, 120}, 76, IVORY);
+
+  // The result buttons, one or two, centred as a group.
+  Object& resultButtons = kit::Place(s, safe, "resultButtons", {0.5f, 0}, {}, {});
+  resultButtons.AddComponent<StackLayout>().spacing = RESULT_GAP;
+  Object& retry = MakeButton(s, resultButtons, "buttonRetry", "RETRY", {0.5f, 0.5f}, {}, RESULT_BUTTON, 64, TEAL);
+  Object& next = MakeButton(s, resultButtons, "buttonNextLevel", "NEXT LEVEL", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
+  Object& shift = MakeButton(s, resultButtons, "buttonShiftTurn", "SHIFT TURN", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
+
+  Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {150, -85}, {250, 110}, 48, SLATE);
+
+  // The game-set flash over the whole window and its text above the result, letting clicks
+  // through.
   Object& imageGameset = kit::Layer(s, group, "imageGameset");
   auto& gi = imageGameset.AddComponent<Image>();
   gi.colour = {0, 0, 0, 0};
   gi.raycastTarget = false;
-  Object& textGameSet = kit::MakeText(s, group, "textGameSet", "", {0.5f, 0.5f}, {0, 0}, {1080, 260}, 200, {0, 0, 0, 0});
+  Object& textGameSet = kit::MakeText(s, group, "textGameSet", "", {0, 0}, {}, {1060, 190}, 150, {0, 0, 0, 0});
 
   // Dialogs go here, over the whole interface.
   Object& root = kit::Layer(s, canvas, "root");
@@ -92,6 +150,16 @@ void BuildMainScene(Scene& s) {
   d.buttonRetry = retry;
   d.buttonNextLevel = next;
   d.buttonShiftTurn = shift;
+
+  // --- Layout -------------------------------------------------------------------------------
+  // After the director, so the camera it turns for black is placed turned from the start.
+  auto& layout = s.Create("Layout").AddComponent<BoardLayout>();
+  layout.canvas = canvas;
+  layout.camera = board.camera;
+  layout.keepClear = {{title}, {playerSlot, GameSceneDirector::TEXT_PLAYER_2P_SHIFT}, {resultButtons}};
+  const MatchWidgets widgets{playerSlot, resultButtons, resultGroup, textGameSet, resultBand};
+  layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };
+  layout.follow = [widgets](const ScreenShape& shape, Rect onScreen) { FollowBoard(widgets, shape, onScreen); };
 }
 
 GameSceneDirector* FindGameSceneDirector(const Scene& scene) {

@@ -1,6 +1,7 @@
 #pragma once
 // The interface look every scene shares: palette, a few widget makers and the press shake.
-// Sizes and positions are canvas units of the 1080 x 1920 portrait canvas.
+// Sizes and positions are canvas units: the 1080 x 1920 portrait reference, which the canvas
+// holds on every window and expands beyond (see platform/widgets.hpp).
 
 #include <functional>
 #include <string>
@@ -54,7 +55,7 @@ Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std:
 Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right, Vec2 anchor,
                   Vec2 pos, float size = 120, Colour colour = TEAL);
 
-// The soft dark edge at the top and bottom of the screen; lets every click through.
+// The soft dark edge around the whole window; lets every click through.
 Object& MakeVignette(Scene& s, Object& parent);
 
 // Runs `handler` on every click of the button; nothing when `button` is not one.

@@ -1,7 +1,10 @@
 #include "title/title_scene.hpp"
 
+#include <array>
+
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/screen_layout.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -17,10 +20,30 @@ using kit::SLATE_DARK;
 using kit::TEAL;
 
 constexpr Vec2 CENTRE{0.5f, 0.5f};
-constexpr Vec2 TOP{0.5f, 1};
 
+// Every panel is laid out around the middle of the window, so on a tall phone its header
+// stays with the rest rather than running off to the top edge.
 Object& Header(Scene& s, Object& panel, const char* text) {
-  return kit::MakeText(s, panel, "textHeader", text, TOP, {0, -260}, {1000, 150}, 104, GOLD);
+  return kit::MakeText(s, panel, "textHeader", text, CENTRE, {0, 700}, {1000, 150}, 104, GOLD);
+}
+
+// The title panel's parts the arrangement moves: portrait, the name above the die above the
+// buttons; landscape, the name over the die on the left and the buttons on the right.
+struct TitleWidgets {
+  ObjectRef name, subtitle, die;
+  std::array<ObjectRef, 5> buttons;
+};
+
+void ArrangeTitle(const TitleWidgets& w, const ScreenShape& shape) {
+  const float column = shape.landscape ? 560 : 0;
+  const float lift = shape.landscape ? -120 : 0;  // the name and the die a little lower, level with the buttons
+  kit::Rt(*w.name).anchoredPosition = {-column, 650 + lift};
+  kit::Rt(*w.subtitle).anchoredPosition = {-column, 520 + lift};
+  kit::Rt(*w.die).anchoredPosition = {-column, shape.landscape ? 0.0f : 270.0f};
+  for (std::size_t i = 0; i < w.buttons.size(); ++i) {
+    const float step = static_cast<float>(i) * 160;
+    kit::Rt(*w.buttons[i]).anchoredPosition = shape.landscape ? Vec2{column, 320 - step} : Vec2{0, -40 - step};
+  }
 }
 
 Object& Caption(Scene& s, Object& panel, const char* text, float y) {
@@ -107,10 +130,10 @@ void BuildTitleScene(Scene& s) {
   // --- Title panel ------------------------------------------------------------------------
   Object& title = kit::Layer(s, menu, "panelTitle");
   d.panelTitle = title;
-  kit::MakeText(s, title, "textGameName", "PIPKINGS", TOP, {0, -310}, {1040, 200}, 156, GOLD);
-  kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", TOP, {0, -440}, {1000, 70}, 44, MUTED);
+  Object& name = kit::MakeText(s, title, "textGameName", "PIPKINGS", CENTRE, {}, {1040, 200}, 156, GOLD);
+  Object& subtitle = kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", CENTRE, {}, {1000, 70}, 44, MUTED);
   // The die is a mesh on the canvas: its scale is its size in canvas units (times the holder's).
-  Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {0, 270}, {0, 0});
+  Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {}, {0, 0});
   holder.transform.localScale = {1.75f, 1.75f, 1.75f};
   Object& dice = kit::Place(s, holder, "animationDiceWhite", CENTRE, {0, 0}, {1, 1});
   dice.transform.localScale = {TitleSceneDirector::DICE_SCALE, TitleSceneDirector::DICE_SCALE,
@@ -121,11 +144,13 @@ void BuildTitleScene(Scene& s) {
   d.animationDiceWhite = dice;
 
   const Vec2 menuButton{660, 140};
-  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {0, -40}, menuButton);
-  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {0, -200}, menuButton);
-  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {0, -360}, menuButton);
-  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {0, -520}, menuButton);
-  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {0, -680}, menuButton, 64, SLATE);
+  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {}, menuButton);
+  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {}, menuButton);
+  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {}, menuButton);
+  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {}, menuButton);
+  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {}, menuButton, 64, SLATE);
+  const TitleWidgets titleWidgets{name, subtitle, holder,
+                                  {d.buttonPve, d.buttonPvp, d.buttonTutorial, d.buttonConfig, d.buttonExit}};
 
   // --- VS CPU panel -----------------------------------------------------------------------
   Object& vsc = kit::Layer(s, menu, "panelVSCPU");
@@ -177,6 +202,11 @@ void BuildTitleScene(Scene& s) {
   d.buttonSupport = kit::MakeButton(s, config, "buttonSupport", "SUPPORT", CENTRE, {0, -130}, {660, 130}, 60, SLATE);
   d.buttonPPolicy = kit::MakeButton(s, config, "buttonPPolicy", "PRIVACY POLICY", CENTRE, {0, -290}, {660, 130}, 56, SLATE);
   d.buttonConfigBack = kit::MakeButton(s, config, "buttonConfigBack", "BACK", CENTRE, {0, -490}, {480, 130}, 60, TEAL);
+
+  // --- Layout -------------------------------------------------------------------------------
+  auto& layout = s.Create("Layout").AddComponent<ScreenLayout>();
+  layout.canvas = canvas;
+  layout.arrange = [titleWidgets](const ScreenShape& shape) { ArrangeTitle(titleWidgets, shape); };
 }
 
 TitleSceneDirector* FindTitleSceneDirector(const Scene& scene) {

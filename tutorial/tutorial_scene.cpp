@@ -1,6 +1,8 @@
 #include "tutorial/tutorial_scene.hpp"
 
+#include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
+#include "platform/backend.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
@@ -10,8 +12,50 @@ namespace pk {
 
 namespace {
 
+using kit::Rt;
+
 // The dice pop in to the scale the tutorial gives them; their mesh keeps the match's size.
 constexpr BoardView TUTORIAL_VIEW{.dieScale = TutorialSceneDirector::DICE_SCALE};
+
+// Canvas units: the side columns in landscape, the arrows' size and how far apart they stand
+// around the tap hint.
+constexpr float COLUMN = 820;
+constexpr float ARROW = 130;
+constexpr float ARROW_SPREAD = 300;
+
+struct TutorialWidgets {
+  ObjectRef title, description, left, right, tap;
+};
+
+void Place(const ObjectRef& o, Vec2 anchor, Vec2 pos, Vec2 size) {
+  RectTransform& r = Rt(*o);
+  r.anchorMin = r.anchorMax = anchor;
+  r.anchoredPosition = pos;
+  r.sizeDelta = size;
+}
+
+void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
+  // The arrows and the tap hint in a row just above the banner strip, clear of its edge
+  // while the arrows breathe.
+  const float row = BannerHeight(shape.screen) / shape.scale + 40 + ARROW / 2;
+  if (!shape.landscape) {
+    // Portrait: the page's title and description across the top, the row along the bottom.
+    Place(w.title, {0.5f, 1}, {0, -200}, {1050, 120});
+    Place(w.description, {0.5f, 1}, {0, -460}, {1030, 380});
+    Place(w.left, {0, 0}, {140, row}, {ARROW, ARROW});
+    Place(w.right, {1, 0}, {-140, row}, {ARROW, ARROW});
+    Place(w.tap, {0.5f, 0}, {0, row}, {620, 110});
+    return;
+  }
+  // Landscape: the board takes the height; the page's texts stand in the left column, the
+  // row at the foot of the right one.
+  const float left = COLUMN / 2 + 20, right = -(COLUMN / 2 + 20);
+  Place(w.title, {0, 1}, {left, -210}, {COLUMN, 130});
+  Place(w.description, {0, 1}, {left, -300 - 450}, {COLUMN, 900});
+  Place(w.left, {1, 0}, {right - ARROW_SPREAD, row}, {ARROW, ARROW});
+  Place(w.right, {1, 0}, {right + ARROW_SPREAD, row}, {ARROW, ARROW});
+  Place(w.tap, {1, 0}, {right, row}, {2 * ARROW_SPREAD - ARROW - 20, 110});
+}
 
 }  // namespace
 
@@ -35,16 +79,15 @@ void BuildTutorialScene(Scene& s) {
   Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1}, {145, -75}, {240, 100}, 46, kit::SLATE);
 
   // Japanese sizes; the director sets the English ones.
-  Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {0, -200}, {1050, 120}, 72, kit::GOLD);
-  Object& description = kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {0, -470}, {1030, 400}, 56, kit::IVORY);
+  Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {}, {}, 72, kit::GOLD);
+  Object& description = kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {}, {}, 56, kit::IVORY);
   auto& dt = *description.GetComponent<Text>();
   dt.alignment = TextAlign::UpperCenter;
   dt.lineSpacing = 1.15f;
 
-  // The lowest row stays clear of the banner strip the title leaves at the bottom.
-  Object& left = kit::MakeArrow(s, group, "buttonTutorialL", false, {0, 0}, {140, 270}, 130);
-  Object& right = kit::MakeArrow(s, group, "buttonTutorialR", true, {1, 0}, {-140, 270}, 130);
-  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {0, 270}, {620, 110}, 56, kit::IVORY);
+  Object& left = kit::MakeArrow(s, group, "buttonTutorialL", false, {0, 0}, {}, ARROW);
+  Object& right = kit::MakeArrow(s, group, "buttonTutorialR", true, {1, 0}, {}, ARROW);
+  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {}, {}, 56, kit::IVORY);
 
   // --- Director -----------------------------------------------------------------------------
   auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>();
@@ -58,6 +101,14 @@ void BuildTutorialScene(Scene& s) {
   d.buttonTutorialR = right;
   d.buttonPanel = panel;
   d.buttonTutorialBack = back;
+
+  // --- Layout -------------------------------------------------------------------------------
+  auto& layout = s.Create("Layout").AddComponent<BoardLayout>();
+  layout.canvas = canvas;
+  layout.camera = board.camera;
+  layout.keepClear = {{back}, {title}, {description}, {left}, {right}, {tap}};
+  const TutorialWidgets widgets{title, description, left, right, tap};
+  layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };
 }
 
 }  // namespace pk
