@@ -49,11 +49,7 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d,%d@%d", &t.x, &t.y, &t.frame) != 3) return Usage();
       taps.push_back(t);
     } else if (a == "--lang" && i + 1 < argc) {
-      // The system language as SDL reads it (LANG first): "ja" or "en".
-      const std::string lang = argv[++i];
-      setenv("LANG", (lang + ".UTF-8").c_str(), 1);
-      setenv("LC_ALL", (lang + ".UTF-8").c_str(), 1);
-      setenv("LANGUAGE", lang.c_str(), 1);
+      if (!pk::UseLanguage(argv[++i])) return Usage();
     } else if (positional == 0) {
       frames = std::atoi(a.c_str());
       ++positional;

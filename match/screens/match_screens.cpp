@@ -1,13 +1,16 @@
 // pipkings-match-screens: plays a few moments of a match in the real renderer, offscreen, and
 // saves each as a PNG, for checking the match screen's layout by eye.
 //
-//   pipkings-match-screens OUT_DIR [--size WxH]
+//   pipkings-match-screens OUT_DIR [--size WxH] [--lang ja|en]
 //
-// Writes selection.png (a chosen die with its range), enemy_range.png (an opposing die's
-// range, 2P to move, texts turned), gameset.png (the banner at its peak), result_2p.png,
-// result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (the results),
-// last_move.png (the computer's last move marked as the user's turn begins) and
-// last_move_range.png (a range in a two-player match taking in a marked tile). The taps go
+// Writes selection.png (a chosen die with its range), lifted_corner.png (white's corner die
+// held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
+// board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
+// dialog.png (the return-to-title question), gameset.png (the banner at its peak),
+// result_2p.png, result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (a first
+// win), result_lose.png (a loss: RETRY alone), game_clear.png (level 9 won), last_move.png
+// (the computer's last move marked as the user's turn begins) and last_move_range.png (a
+// range in a two-player match taking in a marked tile). The taps go
 // straight to the director's tile handling; the ray cast that turns touches into tiles has its
 // own tests.
 
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   if (!command) return 2;
 
   // As a fresh install sees them after the title's load.
+  pk::MatchOptions::JapaneseFlg = command->lang == "ja";
   pk::MatchOptions::diceTypeFlg = true;
   pk::MatchOptions::moveLineFlg = true;
   pk::MatchOptions::clearLevelAry = pk::MatchOptions::DEFAULT_CLEAR_LEVELS;
@@ -92,6 +96,11 @@ int main(int argc, char** argv) {
     s.Tap(1, 0);
     s.Seconds(0.2f);
     s.Shot("selection.png");
+    s.Tap(0, 0);
+    s.Seconds(0.2f);
+    s.Shot("lifted_corner.png");
+    s.Tap(1, 0);
+    s.Seconds(0.2f);
 
     // It turns a corner; black looks at where it could go next (the texts now face black).
     s.Tap(3, 2);
@@ -99,6 +108,17 @@ int main(int argc, char** argv) {
     s.Tap(3, 2);
     s.Seconds(0.6f);
     s.Shot("enemy_range.png");
+
+    // The return-to-title question over the match.
+    s.Director().ClickTitle();
+    s.Seconds(0.4f);
+    s.Shot("dialog.png");
+
+    // 1P plays black, so the board is turned: 2P (white) holds up its corner die.
+    s.NewMatch(false, 0, "b5b4b1b3b2/5/5/5/w3w4w1w5w2", 1);
+    s.Tap(4, 0);
+    s.Seconds(0.2f);
+    s.Shot("lifted_corner_turned.png");
 
     // A match that ends on a king capture, at the banner's peak and at rest.
     s.KingCaptureToResult(false);
@@ -116,6 +136,21 @@ int main(int argc, char** argv) {
     s.KingCaptureToResult(true);
     s.Seconds(4.0f);
     s.Shot("result_cpu.png");
+
+    // The user plays black and the computer takes the king at once: LOSE, RETRY alone.
+    s.NewMatch(true, 2, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", 1);
+    s.ToMode(GameSceneDirector::RESULT);
+    s.Seconds(4.0f);
+    s.Shot("result_lose.png");
+
+    // The last level won.
+    pk::MatchOptions::clearLevelAry.fill(pk::MatchOptions::LEVEL_CLEARED);
+    s.NewMatch(true, 9, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
+    s.Tap(2, 0);
+    s.Tap(2, 4);
+    s.ToMode(GameSceneDirector::RESULT);
+    s.Seconds(4.0f);
+    s.Shot("game_clear.png");
 
     // Against the computer at level 5: after its reply the user sees where it moved from and to.
     s.NewMatch(true, 5, "b5b4b1b3b2/5/5/5/w3w4w1w5w2");

@@ -49,9 +49,17 @@ std::optional<ShotSize> ParseShotSize(const std::string& text) {
   return size;
 }
 
+bool UseLanguage(const std::string& code) {
+  if (code != "ja" && code != "en") return false;
+  setenv("LANG", (code + ".UTF-8").c_str(), 1);
+  setenv("LC_ALL", (code + ".UTF-8").c_str(), 1);
+  setenv("LANGUAGE", code.c_str(), 1);
+  return true;
+}
+
 std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUT_DIR [--size WxH]\n", tool);
+    std::fprintf(stderr, "usage: %s OUT_DIR [--size WxH] [--lang ja|en]\n", tool);
     return std::nullopt;
   }
   ScreensCommand command{argv[1], {}};
@@ -62,6 +70,9 @@ std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, ch
         command.size = *size;
         continue;
       }
+    } else if (a == "--lang" && i + 1 < argc) {
+      command.lang = argv[++i];
+      if (UseLanguage(command.lang)) continue;
     }
     std::fprintf(stderr, "%s: unknown argument %s\n", tool, a.c_str());
     return std::nullopt;

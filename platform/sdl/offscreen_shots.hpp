@@ -21,10 +21,16 @@ struct ShotSize {
 // "WxH" with both positive; nothing else.
 std::optional<ShotSize> ParseShotSize(const std::string& text);
 
-// The command line of a tool that saves its pictures into a folder: OUT_DIR [--size WxH].
+// Makes "ja" or "en" the system language the game reads (SDL takes it from LANG first);
+// false for any other code.
+bool UseLanguage(const std::string& code);
+
+// The command line of a tool that saves its pictures into a folder:
+// OUT_DIR [--size WxH] [--lang ja|en].
 struct ScreensCommand {
   std::filesystem::path dir;
   ShotSize size;
+  std::string lang = "en";
 };
 // Nothing after saying what is wrong (usage, or the argument it does not know) on standard error.
 std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, char** argv);
