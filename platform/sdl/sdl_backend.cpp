@@ -176,14 +176,16 @@ void SdlBackend::UpdateDrawableSize() {
   drawable_ = {static_cast<float>(w), static_cast<float>(h)};
 }
 
+Vec2 WindowPointToPixels(Vec2 point, Vec2 window, Vec2 drawable) {
+  const float sx = window.x > 0 ? drawable.x / window.x : 1.0f;
+  const float sy = window.y > 0 ? drawable.y / window.y : 1.0f;
+  return {(point.x + 0.5f) * sx, drawable.y - (point.y + 0.5f) * sy};
+}
+
 Vec2 SdlBackend::ToPixels(float x, float y) const {
-  // SDL gives window points from the top-left; the game wants drawable pixels from the
-  // lower-left (they differ on high-DPI displays).
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  const float sx = ww > 0 ? drawable_.x / static_cast<float>(ww) : 1.0f;
-  const float sy = wh > 0 ? drawable_.y / static_cast<float>(wh) : 1.0f;
-  return {(x + 0.5f) * sx, drawable_.y - (y + 0.5f) * sy};
+  return WindowPointToPixels({x, y}, {static_cast<float>(ww), static_cast<float>(wh)}, drawable_);
 }
 
 InputEvents SdlBackend::PollInput() {

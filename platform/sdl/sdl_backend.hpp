@@ -28,6 +28,11 @@ class SdlStartError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A point SDL reports in window points from the top-left (the pixel's corner) as the game's
+// screen point: drawable pixels from the lower-left, at the pixel's centre. On a high-DPI
+// display the drawable has more pixels than the window has points.
+Vec2 WindowPointToPixels(Vec2 point, Vec2 window, Vec2 drawable);
+
 struct SdlOptions {
   int width = 540;  // window size in screen points (portrait)
   int height = 960;

@@ -56,6 +56,25 @@ TEST_F(InputTest, ClicksAndTouchesArriveInPixelsFromTheLowerLeft) {
   EXPECT_FLOAT_EQ(in.pointerDowns[1].y, 960 * 0.25f);
 }
 
+// A high-DPI display has more drawable pixels than window points: a click lands on the pixel
+// under the pointer at every display scale.
+TEST(WindowPoints, BecomePixelsFromTheLowerLeftAtEveryDisplayScale) {
+  struct Case {
+    Vec2 point, window, drawable, pixels;
+  };
+  const Case cases[] = {
+      {{10, 20}, {540, 960}, {540, 960}, {10.5f, 960 - 20.5f}},
+      {{10, 20}, {390, 844}, {780, 1688}, {21, 1688 - 41}},        // display scale 2
+      {{0, 0}, {1280, 720}, {1920, 1080}, {0.75f, 1080 - 0.75f}},   // 1.5
+      {{389, 843}, {390, 844}, {780, 1688}, {779, 1}},             // the far corner
+  };
+  for (const Case& c : cases) {
+    const Vec2 p = WindowPointToPixels(c.point, c.window, c.drawable);
+    EXPECT_FLOAT_EQ(p.x, c.pixels.x) << c.window.x << " -> " << c.drawable.x;
+    EXPECT_FLOAT_EQ(p.y, c.pixels.y) << c.window.x << " -> " << c.drawable.x;
+  }
+}
+
 TEST_F(InputTest, OtherButtonsAndTouchMadeMouseClicksAreNotTouches) {
   backend_->PollInput();
   Push(Mouse(SDL_BUTTON_RIGHT, 10, 20));
