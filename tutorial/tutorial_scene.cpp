@@ -39,9 +39,10 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   // while the arrows breathe.
   const float row = BannerHeight(shape.screen) / shape.scale + 40 + ARROW / 2;
   if (!shape.landscape) {
-    // Portrait: the page's title and description across the top, the row along the bottom.
-    Place(w.title, {0.5f, 1}, {0, -200}, {1050, 120});
-    Place(w.description, {0.5f, 1}, {0, -460}, {1030, 380});
+    // Portrait: the page's title and description across the top, the row along the bottom. The
+  // longest English titles take two lines at the size the pages give them.
+    Place(w.title, {0.5f, 1}, {0, -205}, {1060, 150});
+    Place(w.description, {0.5f, 1}, {0, -480}, {1030, 380});
     Place(w.left, {0, 0}, {140, row}, {ARROW, ARROW});
     Place(w.right, {1, 0}, {-140, row}, {ARROW, ARROW});
     Place(w.tap, {0.5f, 0}, {0, row}, {620, 110});
@@ -50,7 +51,7 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   // Landscape: the board takes the height; the page's texts stand in the left column, the
   // row at the foot of the right one.
   const float left = COLUMN / 2 + 20, right = -(COLUMN / 2 + 20);
-  Place(w.title, {0, 1}, {left, -210}, {COLUMN, 130});
+  Place(w.title, {0, 1}, {left, -210}, {COLUMN, 150});
   Place(w.description, {0, 1}, {left, -300 - 450}, {COLUMN, 900});
   Place(w.left, {1, 0}, {right - ARROW_SPREAD, row}, {ARROW, ARROW});
   Place(w.right, {1, 0}, {right + ARROW_SPREAD, row}, {ARROW, ARROW});
