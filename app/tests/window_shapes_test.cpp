@@ -1,0 +1,422 @@
+// The whole game on SDL's offscreen driver at every window shape it is played in: phones from
+// 9:21 to 9:16, tablets both ways, square, desktop 16:9 and ultra-wide 21:9, and a phone at a
+// display scale of 2. On each: the board, every die and a die held up (and rolling) on each
+// corner tile show inside the window and clear of the texts and buttons; a tap on a corner
+// tile chooses that tile's die; the full-window layers reach every edge; every text fits its
+// box; the title's panels stay on screen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/scenes.hpp"
+#include "match/game_scene_director.hpp"
+#include "match/main_scene.hpp"
+#include "piece/board_stage.hpp"
+#include "piece/lift_mark.hpp"
+#include "piece/unit_controller.hpp"
+#include "platform/backend.hpp"
+#include "platform/frame_view.hpp"
+#include "platform/render.hpp"
+#include "platform/scene.hpp"
+#include "platform/sdl/offscreen_shots.hpp"
+#include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/tests/render_fixture.hpp"
+#include "platform/sdl/text_renderer.hpp"
+#include "platform/widgets.hpp"
+#include "shell/widget_kit.hpp"
+#include "title/match_options.hpp"
+#include "title/title_scene.hpp"
+#include "title/title_scene_director.hpp"
+#include "tutorial/tutorial_scene.hpp"
+#include "tutorial/tutorial_scene_director.hpp"
+
+namespace pk::test {
+namespace {
+
+struct Shape {
+  const char* name;
+  int width, height;  // drawable pixels
+  float displayScale = 1;  // drawable pixels per window point
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+const Shape SHAPES[] = {
+    {"Phone360x640", 360, 640},         {"Phone360x800", 360, 800},
+    {"Phone9x21", 360, 840},            {"Phone390x844", 390, 844},
+    {"Phone390x844HighDpi", 780, 1688, 2},
+    {"Phone540x1170", 540, 1170},       {"Reference540x960", 540, 960},
+    {"TabletPortrait", 768, 1024},      {"TabletLandscape", 1024, 768},
+    {"Square", 800, 800},               {"Desktop1280x720", 1280, 720},
+    {"Desktop1920x1080", 1920, 1080},   {"UltraWide2560x1080", 2560, 1080},
+};
+
+// Every die on its home row, the four corners included.
+constexpr const char* FULL_BOARD = "b2b4b1b3b5/5/5/5/w5w4w1w3w2";
+constexpr GridPos CORNERS[] = {{0, 4}, {4, 4}, {0, 0}, {4, 0}};
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool CoversWindow(const Rect& r, Vec2 size) {
+  return std::abs(r.x) < 0.5f && std::abs(r.y) < 0.5f && std::abs(r.width - size.x) < 0.5f &&
+         std::abs(r.height - size.y) < 0.5f;
+}
+std::string Describe(const Rect& r) {
+  return "(" + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
+         std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + ")";
+}
+
+class WindowShapeTest : public ::testing::TestWithParam<Shape> {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SdlOptions options = TestOptions();
+    options.width = GetParam().width;
+    options.height = GetParam().height;
+    backend_ = std::make_unique<SdlBackend>(options);
+    KeepGlDriversLoaded();
+    app_ = std::make_unique<App>(*backend_);
+    RegisterScenes(*app_);
+    ASSERT_EQ(backend_->ScreenSize(), Size());
+  }
+  void TearDown() override {
+    app_.reset();
+    backend_.reset();
+  }
+
+  Vec2 Size() const { return {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)}; }
+  Rect Window() const { return {0, 0, Size().x, Size().y}; }
+  void Frames(int n = 1, float dt = 1.0f / 60) {
+    for (int i = 0; i < n; ++i) app_->RunFrame(dt);
+  }
+  Picture Draw() {
+    backend_->CaptureNextPresent();
+    Frames();
+    Picture p;
+    p.width = GetParam().width;
+    p.height = GetParam().height;
+    p.px = backend_->LastCapture();
+    return p;
+  }
+
+  // The screen rectangle of a widget as laid out now (empty when it is not shown).
+  Rect WidgetRect(const Object& o) const {
+    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size()))
+      if (w.object == &o) return w.screenBounds;
+    return {};
+  }
+  // The screen rectangle of a mesh's unit box through the main camera.
+  Rect MeshRect(const Object& mesh) const {
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    const Mat4 world = mesh.WorldMatrix();
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 corner{(k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f};
+      const auto p = app_->WorldToScreen(world.TransformPoint(corner));
+      if (!p) return {-1e9f, -1e9f, 2e9f, 2e9f};  // behind the camera: nowhere on screen
+      left = std::min(left, p->x);
+      right = std::max(right, p->x);
+      bottom = std::min(bottom, p->y);
+      top = std::max(top, p->y);
+    }
+    return {left, bottom, right - left, top - bottom};
+  }
+  Rect DieRect(const UnitController& die) const {
+    return MeshRect(die.object().GetComponentInChildren<MeshRenderer>()->object());
+  }
+
+  // Inside the window and clear of every rectangle of `widgets`, above the banner strip.
+  void ExpectClear(const Rect& r, const std::vector<Rect>& widgets, const std::string& what) const {
+    const Rect w = Window();
+    EXPECT_TRUE(r.x >= w.x - 0.5f && r.y >= BannerHeight(Size()) - 0.5f && r.x + r.width <= w.width + 0.5f &&
+                r.y + r.height <= w.height + 0.5f)
+        << what << " " << Describe(r) << " leaves the window " << Describe(w);
+    for (const Rect& b : widgets) EXPECT_FALSE(Overlap(r, b)) << what << " " << Describe(r) << " over " << Describe(b);
+  }
+
+  // A screen point as the game sees it, sent as the window point the display reports there.
+  void TapAt(Vec2 pixel) {
+    const float s = GetParam().displayScale;
+    const Vec2 window{Size().x / s, Size().y / s};
+    const Vec2 point{std::floor(pixel.x / s), std::floor((Size().y - pixel.y) / s)};
+    const Vec2 seen = WindowPointToPixels(point, window, Size());
+    // The offscreen window has one point a pixel: it is handed the pixel the display would give.
+    PushClick(static_cast<int>(seen.x), static_cast<int>(Size().y - seen.y));
+  }
+
+  // Every text drawn this frame fits its box at the size it is drawn.
+  void ExpectTextsFit(const std::string& where) {
+    FrameView view;
+    BuildFrameView(*app_, view);
+    for (const WidgetDraw& w : view.widgets) {
+      if (w.kind != WidgetKind::Text) continue;
+      TextStyle style;
+      style.face = w.face;
+      style.bold = w.bold;
+      style.pixelSize = static_cast<int>(std::lround(w.fontSize * w.canvasScale));
+      style.wrapWidth = static_cast<int>(std::lround(w.local.width * w.canvasScale));
+      style.lineSpacing = w.lineSpacing;
+      const TextImage img = backend_->text().Render(w.text, style);
+      // A line the text ends with a space keeps the space's room (a third of the size) at its end.
+      EXPECT_LE(img.width, style.wrapWidth + style.pixelSize / 3) << where << ": \"" << w.text << "\" is too wide";
+      EXPECT_LE(img.height, static_cast<int>(std::lround(w.local.height * w.canvasScale)) + 1)
+          << where << ": \"" << w.text << "\" is too tall for its box";
+    }
+  }
+
+  std::unique_ptr<SdlBackend> backend_;
+  std::unique_ptr<App> app_;
+};
+
+// --- The match ----------------------------------------------------------------------------
+
+class MatchShapeTest : public WindowShapeTest {
+ protected:
+  void Boot(bool vsCpu, int playerTurnNum) {
+    MatchOptions::vsCpuFlg = vsCpu;
+    MatchOptions::playerTurnNum = playerTurnNum;
+    MatchOptions::vsCpuLv = 0;
+    MatchOptions::JapaneseFlg = false;
+    MatchOptions::diceTypeFlg = false;
+    MatchOptions::moveLineFlg = true;
+    app_->Boot(MAIN_SCENE);
+    d = FindGameSceneDirector(app_->ActiveScene());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->LayoutBoardForTest(FULL_BOARD));
+    Frames();
+  }
+  UnitController* At(GridPos c) const { return static_cast<UnitController*>(d->units[c.x][c.y]); }
+
+  // The title button, the turn text where it stands for 1P and for 2P, and the result buttons.
+  std::vector<Rect> TextsAndButtons() {
+    std::vector<Rect> out{WidgetRect(*d->buttonTitle), WidgetRect(*d->textPlayer)};
+    RectTransform& player = *d->textPlayer->GetComponent<RectTransform>();
+    player.anchoredPosition.y -= GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
+    out.push_back(WidgetRect(*d->textPlayer));
+    player.anchoredPosition.y += GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
+    for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn}) {
+      b->SetActive(true);
+      for (const ObjectRef& other : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn})
+        out.push_back(WidgetRect(*other));
+      b->SetActive(false);
+    }
+    std::erase_if(out, [](const Rect& r) { return r.width <= 0; });
+    return out;
+  }
+
+  GameSceneDirector* d = nullptr;
+};
+
+TEST_P(MatchShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButtons) {
+  for (const int playerTurnNum : {0, 1}) {  // white's view and black's turned one
+    SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
+    Boot(false, playerTurnNum);
+    const std::vector<Rect> widgets = TextsAndButtons();
+    ASSERT_GE(widgets.size(), 5u);
+    for (int x = 0; x < TILE_X; ++x)
+      for (int y = 0; y < TILE_Y; ++y) {
+        const Rect tile = MeshRect(*d->tiles[x][y]);
+        ExpectClear(tile, widgets, "tile " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(std::min(tile.width, tile.height), std::min(Size().x, Size().y) * 0.06f);  // no postage stamp
+        if (UnitController* die = At({x, y})) ExpectClear(DieRect(*die), widgets, "resting die");
+      }
+    // Each corner die held up, then rolled from there: in view all the way, and its tile marked.
+    for (const GridPos c : CORNERS) {
+      UnitController& die = *At(c);
+      const std::string name = "die on " + std::to_string(c.x) + "," + std::to_string(c.y);
+      die.SelectUnit(true);
+      Frames();
+      ExpectClear(DieRect(die), widgets, name + " held up");
+      bool marked = false;
+      for (Object* o : app_->ActiveScene().AllObjects())
+        if (auto* mark = o->GetComponent<LiftMark>(); mark && mark->die.get() == &die.object()) {
+          const Vec3 at = o->Position();
+          marked = std::abs(at.x - CellPosition(c).x) < 1e-3f && std::abs(at.z - CellPosition(c).z) < 1e-3f &&
+                   o->Children().front()->ActiveInHierarchy();
+        }
+      EXPECT_TRUE(marked) << name;
+      die.RollUnit();
+      for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {  // around the top of the jump
+        Frames(1, t);
+        ExpectClear(DieRect(die), widgets, name + " rolling");
+      }
+      Frames(1, 0.3f);  // landed
+    }
+  }
+}
+
+TEST_P(MatchShapeTest, ATapOnEachCornerTileChoosesThatTilesDie) {
+  for (const int playerTurnNum : {0, 1}) {
+    SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
+    Boot(false, playerTurnNum);
+    d->waitTimer = 0;  // no need to watch the opening roll
+    for (int i = 0; i < 60 && !(d->nowMode == GameSceneDirector::NORMAL && d->tapWaitTimer <= 0); ++i) Frames(1, 0.05f);
+    ASSERT_EQ(d->nowMode, GameSceneDirector::NORMAL);
+    // Black's corners are looked at, white's (to move) chosen.
+    for (const GridPos c : CORNERS) {
+      const auto centre = app_->WorldToScreen({CellPosition(c).x, TILE_HEIGHT / 2, CellPosition(c).z});
+      ASSERT_TRUE(centre.has_value());
+      TapAt(*centre);
+      Frames(4, 0.05f);  // read, then the tap's wait
+      EXPECT_EQ(d->selectUnit, At(c)) << "tapped " << c.x << "," << c.y << " at " << centre->x << "," << centre->y;
+    }
+  }
+}
+
+TEST_P(MatchShapeTest, TheFlashAndTheDialogsBackdropCoverTheWholeWindow) {
+  Boot(true, 0);
+  d->waitTimer = 0;
+  Frames(30);  // the first turn: the interface has faded in
+  const Picture before = Draw();
+  d->imageGameset->GetComponent<Image>()->colour = {1, 1, 1, 1};
+  const Picture flash = Draw();
+  d->imageGameset->GetComponent<Image>()->colour = {0, 0, 0, 0};
+  d->ShowDialog();
+  Frames();
+  const Picture dimmed = Draw();
+  const int w = GetParam().width, h = GetParam().height;
+  // Along every edge and in every corner; the banner strip along the bottom is drawn over all.
+  for (const int x : {0, w / 2, w - 1})
+    for (const int y : {0, h / 2, h - static_cast<int>(BannerHeight(Size())) - 2}) {
+      EXPECT_GT(flash.Pixel(x, y).Sum(), 740) << x << "," << y << " " << flash.Save("flash");
+      if (x == w / 2 && y == h / 2) continue;  // the dialog's own panel
+      EXPECT_LT(dimmed.Pixel(x, y).Sum(), before.Pixel(x, y).Sum() * 6 / 10 + 3)
+          << x << "," << y << " " << dimmed.Save("dimmed");
+    }
+  for (const char* layer : {"Vignette", "interfaceGroup", "imageGameset", "root", "Dialog"})
+    EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find(layer)), Size())) << layer;
+}
+
+TEST_P(MatchShapeTest, EveryTextOfTheMatchFitsItsBox) {
+  Boot(true, 0);
+  d->interfaceGroup->GetComponent<CanvasGroup>()->alpha = 1;
+  const char* players[] = {"[Lv.9] TURN:30", "TURN:30   2P"};
+  const char* infos[] = {"WIN!", "LOSE", "1P WIN!", "2P WIN!"};
+  const char* unlocks[] = {"UNLOCK Lv.9", "NEXT Lv.9", "GAME CLEAR!", "CPU Lv.9"};
+  for (int i = 0; i < 4; ++i) {
+    kit::SetText(d->textPlayer, players[i % 2]);
+    kit::SetText(d->textInfo, infos[i]);
+    kit::SetText(d->textUnlock, unlocks[i]);
+    kit::SetText(d->textGameSet, i % 2 ? GameSceneDirector::gameset_Ja : GameSceneDirector::gameset_En);
+    for (const ObjectRef& t : {d->textPlayer, d->textInfo, d->textUnlock, d->textGameSet}) kit::TextOf(t)->colour.a = 1;
+    for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn}) b->SetActive(true);
+    ExpectTextsFit(infos[i]);
+  }
+  d->ShowDialog();
+  Frames();
+  ExpectTextsFit("the dialog");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MatchShapeTest, ::testing::ValuesIn(SHAPES),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// --- The tutorial -------------------------------------------------------------------------
+
+class TutorialShapeTest : public WindowShapeTest {
+ protected:
+  void Boot(bool japanese) {
+    MatchOptions::JapaneseFlg = japanese;
+    MatchOptions::fromtitleFlg = true;
+    MatchOptions::diceTypeFlg = true;
+    app_->Boot(TUTORIAL_SCENE);
+    d = FindTutorialSceneDirector(app_->ActiveScene());
+    ASSERT_NE(d, nullptr);
+    Frames(30);  // popped in
+  }
+  std::vector<Rect> TextsAndButtons() const {
+    std::vector<Rect> out;
+    for (const ObjectRef& o : {d->buttonTutorialBack, d->textDiscriptionTitle, d->textDiscription,
+                               d->buttonTutorialL, d->buttonTutorialR, d->textTap})
+      out.push_back(WidgetRect(*o));
+    return out;
+  }
+  TutorialSceneDirector* d = nullptr;
+};
+
+TEST_P(TutorialShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButtons) {
+  Boot(false);
+  const std::vector<Rect> widgets = TextsAndButtons();
+  d->enabled = false;  // the pages would put the dice back every frame
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile");
+      if (UnitController* die = d->UnitAt(x, y)) ExpectClear(DieRect(*die), widgets, "resting die");
+    }
+  for (const GridPos c : CORNERS) {
+    UnitController& die = *d->UnitAt(c.x, c.y);
+    die.SelectUnit(true);
+    Frames();
+    ExpectClear(DieRect(die), widgets, "held up");
+    die.RollUnit();
+    for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {
+      Frames(1, t);
+      ExpectClear(DieRect(die), widgets, "rolling");
+    }
+    Frames(1, 0.3f);
+  }
+}
+
+// Every page's demonstration, played through: the dice stay clear of the page's texts and
+// buttons; and every page's texts fit their boxes in both languages (the boxes do not change
+// with the language, the sizes of the texts do).
+TEST_P(TutorialShapeTest, EveryPageFitsAndItsDemonstrationStaysClear) {
+  for (const bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese ? "Japanese" : "English");
+    Boot(japanese);
+    const std::vector<Rect> widgets = TextsAndButtons();
+    for (int page = 0; page < TutorialSceneDirector::tutorialPageMax; ++page) {
+      while (d->tutorialPageCount < page) d->ClickTutorialR();
+      Frames();
+      ExpectTextsFit("page " + std::to_string(page));
+      if (japanese) continue;
+      for (int i = 0; i < 10; ++i) {  // the layout, then the demonstration, a quarter second apart
+        Frames(1, 0.25f);
+        for (const ObjectRef& die : d->allUnits)
+          if (die->activeSelf() && die->transform.localScale.x > 0.3f)
+            ExpectClear(DieRect(*die->GetComponent<UnitController>()), widgets, "page " + std::to_string(page));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TutorialShapeTest, ::testing::ValuesIn(SHAPES),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// --- The title ----------------------------------------------------------------------------
+
+class TitleShapeTest : public WindowShapeTest {};
+
+TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
+  app_->Boot(TITLE_SCENE);
+  auto* d = FindTitleSceneDirector(app_->ActiveScene());
+  ASSERT_NE(d, nullptr);
+  const Rect window = Window();
+  for (const int panel : {TitleSceneDirector::PANEL_TITLE, TitleSceneDirector::PANEL_VSCPU,
+                          TitleSceneDirector::PANEL_VSPLAYER, TitleSceneDirector::PANEL_CONFIG}) {
+    d->FadeTween(panel);
+    Frames(40);
+    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
+      if (!w.visible || CoversWindow(w.screenBounds, Size())) continue;  // full-window layers
+      const Object& o = *w.object;
+      if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<MeshRenderer>()) continue;
+      const Rect& r = w.screenBounds;
+      EXPECT_TRUE(r.x >= -0.5f && r.x + r.width <= window.width + 0.5f && r.y >= BannerHeight(Size()) - 0.5f &&
+                  r.y + r.height <= window.height + 0.5f)
+          << "panel " << panel << ": " << o.name() << " " << Describe(r);
+    }
+    ExpectTextsFit("panel " + std::to_string(panel));
+  }
+  EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find("Vignette")), Size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TitleShapeTest, ::testing::ValuesIn(SHAPES),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+}  // namespace
+}  // namespace pk::test
