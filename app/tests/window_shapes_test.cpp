@@ -5,6 +5,7 @@
 // tile chooses that tile's die; the full-window layers reach every edge; every text fits its
 // box; the title's panels stay on screen.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/text_renderer.hpp"
 #include "platform/widgets.hpp"
+#include "shell/screen_layout.hpp"
 #include "shell/widget_kit.hpp"
 #include "title/match_options.hpp"
 #include "title/title_scene.hpp"
@@ -108,7 +110,7 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
 
   // The screen rectangle of a widget as laid out now (empty when it is not shown).
   Rect WidgetRect(const Object& o) const {
-    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size()))
+    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), app_->ScreenSize()))
       if (w.object == &o) return w.screenBounds;
     return {};
   }
@@ -314,6 +316,34 @@ TEST_P(MatchShapeTest, EveryTextOfTheMatchFitsItsBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MatchShapeTest, ::testing::ValuesIn(SHAPES),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A desktop window dragged from portrait to landscape and back in the middle of a match: the
+// very next frame shows the other arrangement, the board clear of the texts and buttons.
+class ResizeTest : public MatchShapeTest {};
+
+TEST_P(ResizeTest, AMatchReLaysOutInTheFrameAfterTheWindowChanges) {
+  Boot(false, 1);
+  const auto* layout = app_->ActiveScene().Find("Layout")->GetComponent<ScreenLayout>();
+  for (const Vec2 size : {Vec2{1280, 720}, Vec2{540, 960}}) {
+    SDL_SetWindowSize(backend_->window(), static_cast<int>(size.x), static_cast<int>(size.y));
+    Frames();
+    ASSERT_EQ(backend_->ScreenSize(), size);
+    EXPECT_EQ(layout->Shape().landscape, size.x > size.y);
+    const Rect title = WidgetRect(*d->buttonTitle);
+    EXPECT_NEAR(title.y + title.height, size.y - 30 * layout->Shape().scale, 1);  // in the window's corner
+    const Rect turn = WidgetRect(*d->textPlayer);
+    for (int x = 0; x < TILE_X; ++x)
+      for (int y = 0; y < TILE_Y; ++y) {
+        const Rect tile = MeshRect(*d->tiles[x][y]);
+        EXPECT_TRUE(tile.x >= 0 && tile.x + tile.width <= size.x && tile.y >= 0 && tile.y + tile.height <= size.y);
+        EXPECT_FALSE(Overlap(tile, turn)) << size.x;
+        EXPECT_FALSE(Overlap(tile, title)) << size.x;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FromPortrait, ResizeTest, ::testing::Values(Shape{"Reference540x960", 540, 960}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- The tutorial -------------------------------------------------------------------------
