@@ -6,7 +6,8 @@
 // Writes selection.png (a chosen die with its range), lifted_corner.png (white's corner die
 // held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
 // board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
-// dialog.png (the return-to-title question), gameset.png (the banner at its peak),
+// numbers_2p.png (NUMBER faces, 2P's reading from across the device), dialog.png (the
+// return-to-title question, over a two-player match), gameset.png (the banner at its peak),
 // result_2p.png, result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (a first
 // win), result_lose.png (a loss: RETRY alone), game_clear.png (level 9 won), last_move.png
 // (the computer's last move marked as the user's turn begins) and last_move_range.png (a
@@ -108,6 +109,14 @@ int main(int argc, char** argv) {
     s.Tap(3, 2);
     s.Seconds(0.6f);
     s.Shot("enemy_range.png");
+
+    // NUMBER faces in a two-player match: each side's numerals stand upright for its player.
+    pk::MatchOptions::diceTypeFlg = false;
+    s.NewMatch(false, 0, "b6b4b1b3b2/5/5/5/w3w4w1w5w6");
+    s.Tap(4, 0);
+    s.Seconds(0.2f);
+    s.Shot("numbers_2p.png");
+    pk::MatchOptions::diceTypeFlg = true;
 
     // The return-to-title question over the match.
     s.Director().ClickTitle();
