@@ -142,6 +142,20 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     for (const Rect& b : widgets) EXPECT_FALSE(Overlap(r, b)) << what << " " << Describe(r) << " over " << Describe(b);
   }
 
+  // The die held up, then rolled from there: clear all the way, sampled around the top of
+  // the jump, and landed again afterwards.
+  void ExpectHeldAndRollingClear(UnitController& die, const std::vector<Rect>& widgets, const std::string& name) {
+    die.SelectUnit(true);
+    Frames();
+    ExpectClear(DieRect(die), widgets, name + " held up");
+    die.RollUnit();
+    for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {
+      Frames(1, t);
+      ExpectClear(DieRect(die), widgets, name + " rolling");
+    }
+    Frames(1, 0.3f);
+  }
+
   // A screen point as the game sees it, sent as the window point the display reports there.
   void TapAt(Vec2 pixel) {
     const float s = GetParam().displayScale;
@@ -234,7 +248,6 @@ TEST_P(MatchShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButto
       const std::string name = "die on " + std::to_string(c.x) + "," + std::to_string(c.y);
       die.SelectUnit(true);
       Frames();
-      ExpectClear(DieRect(die), widgets, name + " held up");
       bool marked = false;
       for (Object* o : app_->ActiveScene().AllObjects())
         if (auto* mark = o->GetComponent<LiftMark>(); mark && mark->die.get() == &die.object()) {
@@ -243,12 +256,9 @@ TEST_P(MatchShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButto
                    o->Children().front()->ActiveInHierarchy();
         }
       EXPECT_TRUE(marked) << name;
-      die.RollUnit();
-      for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {  // around the top of the jump
-        Frames(1, t);
-        ExpectClear(DieRect(die), widgets, name + " rolling");
-      }
-      Frames(1, 0.3f);  // landed
+      die.SelectUnit(false);
+      Frames();
+      ExpectHeldAndRollingClear(die, widgets, name);
     }
   }
 }
@@ -378,18 +388,8 @@ TEST_P(TutorialShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndBu
       ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile");
       if (UnitController* die = d->UnitAt(x, y)) ExpectClear(DieRect(*die), widgets, "resting die");
     }
-  for (const GridPos c : CORNERS) {
-    UnitController& die = *d->UnitAt(c.x, c.y);
-    die.SelectUnit(true);
-    Frames();
-    ExpectClear(DieRect(die), widgets, "held up");
-    die.RollUnit();
-    for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {
-      Frames(1, t);
-      ExpectClear(DieRect(die), widgets, "rolling");
-    }
-    Frames(1, 0.3f);
-  }
+  for (const GridPos c : CORNERS)
+    ExpectHeldAndRollingClear(*d->UnitAt(c.x, c.y), widgets, "die on " + std::to_string(c.x) + "," + std::to_string(c.y));
 }
 
 // Every page's demonstration, played through: the dice stay clear of the page's texts and
