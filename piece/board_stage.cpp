@@ -145,9 +145,11 @@ BoardStage BuildBoardStage(Scene& s, const BoardView& view) {
   light.transform.localEuler = {60, -25, 0};
   light.AddComponent<Light>();
 
+  // Far wider than any view of the board, also the result's widened one on an ultra-wide
+  // window: where it ended, the screen's own backdrop would show a seam.
   Object& bg = s.Create("BGCol");
   bg.transform.localPosition = {0, -1, 0};
-  bg.transform.localScale = {40, 0.1f, 40};
+  bg.transform.localScale = {200, 0.1f, 200};
   auto& bgr = bg.AddComponent<MeshRenderer>();
   bgr.mesh = MeshKind::Plane;
   bgr.material = Material::Background;

@@ -305,6 +305,23 @@ TEST_P(MatchShapeTest, TheFlashAndTheDialogsBackdropCoverTheWholeWindow) {
     EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find(layer)), Size())) << layer;
 }
 
+// The backdrop under the board runs past every window edge, also once the result has widened
+// the view to 80 degrees: with the board and the interface out of the way, rows across the
+// window change smoothly, with no seam where the backdrop would end.
+TEST_P(MatchShapeTest, TheBackdropHasNoSeamEvenInTheResultsWideView) {
+  Boot(true, 0);
+  d->mainCamera->GetComponent<Camera>()->fieldOfView = 80;
+  for (Object* root : app_->ActiveScene().Roots())
+    if (root->name() != "Main Camera" && root->name() != "BGCol" && !root->GetComponent<Light>()) root->SetActive(false);
+  const Picture pic = Draw();
+  for (const int tenth : {1, 3, 5, 7, 9}) {
+    const int y = GetParam().height * tenth / 10;
+    int worst = 0;
+    for (int x = 1; x < GetParam().width; ++x) worst = std::max(worst, Distance(pic.Pixel(x, y), pic.Pixel(x - 1, y)));
+    EXPECT_LE(worst, 3) << "row " << y << " " << pic.Save("backdrop");
+  }
+}
+
 TEST_P(MatchShapeTest, EveryTextOfTheMatchFitsItsBox) {
   Boot(true, 0);
   d->interfaceGroup->GetComponent<CanvasGroup>()->alpha = 1;
