@@ -70,9 +70,10 @@ Selector MakeSelector(Scene& s, Object& parent, const char* leftName, const char
 
 // A level button: its label, then the lock mark, then the cleared mark.
 Object& MakeLevelButton(Scene& s, Object& parent, int i) {
-  const float x = -400.0f + 200.0f * static_cast<float>(i);
+  // Far enough apart that the selected one, enlarged to 1.2, stays clear of its neighbours.
+  const float x = -420.0f + 210.0f * static_cast<float>(i);
   Object& b = kit::MakeImage(s, parent, "cpuLevel" + std::to_string(i), Sprite::RoundedRect, CENTRE,
-                             {x, -20}, {176, 176}, SLATE);
+                             {x, -20}, {170, 170}, SLATE);
   b.AddComponent<Button>();
   Object& label = s.CreateWidget("Text", b);
   auto& lr = kit::Rt(label);

@@ -448,7 +448,10 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
                           TitleSceneDirector::PANEL_VSPLAYER, TitleSceneDirector::PANEL_CONFIG}) {
     d->FadeTween(panel);
     Frames(40);
+    std::vector<std::pair<const Object*, Rect>> buttons;
     for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
+      if (w.visible && w.object->GetComponent<Button>() && w.object->GetComponent<Button>()->IsClickable())
+        buttons.emplace_back(w.object, w.screenBounds);
       if (!w.visible || CoversWindow(w.screenBounds, Size())) continue;  // full-window layers
       const Object& o = *w.object;
       if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<MeshRenderer>()) continue;
@@ -457,6 +460,11 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
                   r.y + r.height <= window.height + 0.5f)
           << "panel " << panel << ": " << o.name() << " " << Describe(r);
     }
+    // No button lies over another, the enlarged level button included.
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      for (std::size_t j = i + 1; j < buttons.size(); ++j)
+        EXPECT_FALSE(Overlap(buttons[i].second, buttons[j].second))
+            << "panel " << panel << ": " << buttons[i].first->name() << " over " << buttons[j].first->name();
     ExpectTextsFit("panel " + std::to_string(panel));
   }
   EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find("Vignette")), Size()));
