@@ -115,7 +115,13 @@ void App::SetTargetFrameRate(int fps) {
   backend_->SetTargetFrameRate(fps);
 }
 
-void App::Quit() { quitRequested_ = true; }
+void App::Quit() {
+  if (!backend_->CanQuit()) {
+    Log("quit: nothing to end in a page; the game goes on");
+    return;
+  }
+  quitRequested_ = true;
+}
 
 void App::Run() {
   double last = backend_->MonotonicSeconds();

@@ -98,7 +98,7 @@ class App {
   WallTime Now() const { return backend_->Now(); }
   std::string SystemLanguage() const { return backend_->SystemLanguage(); }
   void OpenURL(const std::string& url) { backend_->OpenURL(url); }
-  void Quit();  // takes effect at the end of the frame (OnQuit runs then)
+  void Quit();  // takes effect at the end of the frame (OnQuit runs then); in a page, only logs
   SaveStore& Save() { return *save_; }
   void ShowBanner(BannerPosition position = BannerPosition::Bottom) { backend_->ShowBanner(position); }
   void DestroyBanner() { backend_->DestroyBanner(); }

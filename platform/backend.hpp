@@ -72,6 +72,9 @@ class Backend {
   // ISO 639-1 code of the system's first preferred language, lowercase: "ja", "en", ...
   virtual std::string SystemLanguage() = 0;
   virtual void OpenURL(const std::string& url) = 0;
+  // False where the game has no process of its own to end (a browser page): quitting then
+  // only writes its log line.
+  virtual bool CanQuit() const { return true; }
 
   // The house banner strip.
   virtual void ShowBanner(BannerPosition position) = 0;

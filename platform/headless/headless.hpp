@@ -63,6 +63,7 @@ struct HeadlessOptions {
   std::filesystem::path saveFolder;  // default: a fresh folder under the system temp folder
   WallTime wallClock{2026, 1, 1, 12, 0, 0, 0};
   int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
+  bool canQuit = true;     // false: like a browser page, where quitting only logs
 };
 
 class HeadlessBackend final : public Backend {
@@ -82,6 +83,7 @@ class HeadlessBackend final : public Backend {
   std::filesystem::path SaveFolder() override { return saveFolder_; }
   std::string SystemLanguage() override { return options_.language; }
   void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
+  bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return bannerShown_; }

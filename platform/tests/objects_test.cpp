@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,21 @@ TEST(Objects, PauseResumeAndQuitReachComponents) {
   const int frames = h.backend().presentedFrames;
   h.Step();
   EXPECT_EQ(h.backend().presentedFrames, frames);  // no frames after quitting
+}
+
+TEST(Objects, InAPageQuittingOnlyLogs) {
+  std::vector<std::string> log;
+  HeadlessOptions page;
+  page.canQuit = false;
+  HeadlessApp h(page);
+  h.app().RegisterScene("S", [&](Scene& s) { s.Create("d").AddComponent<Journal>(&log, "d"); });
+  h.app().Boot("S");
+  h.app().Quit();
+  h.Step();
+  h.Step();
+  EXPECT_TRUE(h.app().IsRunning());
+  EXPECT_TRUE(h.LogContains("quit: nothing to end in a page; the game goes on"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "d.OnQuit"), 0);
 }
 
 TEST(Objects, RoutineDiesWithItsObject) {
