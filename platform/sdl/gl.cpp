@@ -18,9 +18,25 @@ std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
   return log;
 }
 
+// The first lines of every shader, for the context at hand: GLSL 3.30 core on desktop GL,
+// GLSL ES 3.00 with its precisions on OpenGL ES 3 and WebGL2. The shader texts are shared.
+const char* ShaderHeader() {
+#ifdef __EMSCRIPTEN__
+  const bool es = true;
+#else
+  const bool es = !epoxy_is_desktop_gl();
+#endif
+  return es ? "#version 300 es\n"
+              "precision highp float;\n"
+              "precision highp int;\n"
+              "precision highp sampler2DArray;\n"
+            : "#version 330 core\n";
+}
+
 GLuint Compile(GLenum type, const char* source) {
   const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {ShaderHeader(), source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

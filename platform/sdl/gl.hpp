@@ -1,7 +1,7 @@
 #pragma once
 // Small OpenGL helpers: shader programs with their uniforms, and mesh buffers.
 
-#include <epoxy/gl.h>
+#include "platform/sdl/gl_api.hpp"
 
 #include <string>
 #include <unordered_map>

@@ -1,7 +1,5 @@
 #include "platform/sdl/renderer.hpp"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +10,7 @@
 
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl.hpp"
+#include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/meshes.hpp"
 #include "platform/sdl/shaders.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -38,7 +37,7 @@ glm::mat3 NormalMatrix(const glm::mat4& world) {
 }
 
 std::string Variant(const char* source, const char* name, int value) {
-  return std::string("#version 330 core\n#define ") + name + " " + std::to_string(value) + "\n" + source;
+  return std::string("#define ") + name + " " + std::to_string(value) + "\n" + source;
 }
 
 constexpr int MESH_MODES = 4;     // plain, tile, backdrop, die

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,17 +14,18 @@
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
 #include "platform/sdl/die_faces.hpp"
+#include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/text_renderer.hpp"
 
 namespace pk {
 namespace {
 
-void SetGlAttributes(int samples) {
+void SetGlAttributes(bool gles, int samples) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gles ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -90,7 +90,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // A plain context first. Multisampling is asked for only on a GPU: it costs a software
   // rasteriser (Mesa's llvmpipe) about half its frame rate.
   auto open = [&](int samples) {
-    SetGlAttributes(samples);
+    SetGlAttributes(options_.gles, samples);
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_) gl_ = SDL_GL_CreateContext(window_);
     if (window_ && !gl_) {
@@ -99,6 +99,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     }
     return gl_ != nullptr;
   };
+  const char* const glName = options_.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
   if (open(0) && options_.samples > 0) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
@@ -113,13 +114,13 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   if (!window_ || !gl_) {
     const std::string why = SDL_GetError();
     SDL_Quit();
-    throw SdlStartError("no OpenGL 3.3 context (" + why + "); install Mesa (libgl1-mesa-dri)");
+    throw SdlStartError(std::string("no ") + glName + " context (" + why + "); install Mesa (libgl1-mesa-dri)");
   }
-  if (epoxy_gl_version() < 33) {
+  if (epoxy_gl_version() < (options_.gles ? 30 : 33)) {
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
-    throw SdlStartError("the OpenGL driver offers less than version 3.3");
+    throw SdlStartError(std::string("the OpenGL driver offers less than ") + glName);
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
   SetIcon();

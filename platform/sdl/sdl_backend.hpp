@@ -40,6 +40,7 @@ struct SdlOptions {
   bool audio = true;  // open an audio device (off: silent channels)
   bool fitToDisplay = true;  // shrink the window to fit a small display
   int samples = 4;  // multisampling, when the driver offers it (never on a software rasteriser)
+  bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
   std::string title = "Pip Kings";
 };

@@ -1,12 +1,13 @@
 #pragma once
-// GLSL 3.30 sources of the renderer's programs.
+// GLSL sources of the renderer's programs; GlProgram puts the version and precision lines
+// of the context (desktop GL 3.3 core, or OpenGL ES 3.0 / WebGL2) in front.
 
 namespace pk::shaders {
 
 // Meshes: tiles, dice, backdrop planes and plain lit boxes, in the scene or under a canvas.
 // The fragment shader is built once per MODE (0 plain, 1 tile, 2 backdrop, 3 die): a software
 // rasteriser runs every branch of a shader, so each look gets a program of its own.
-inline constexpr const char* MESH_VS = R"(#version 330 core
+inline constexpr const char* MESH_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -120,7 +121,7 @@ void main() {
 )";
 
 // Full-screen passes: the backdrop with its vignette, and flat overlays (the fade).
-inline constexpr const char* SCREEN_VS = R"(#version 330 core
+inline constexpr const char* SCREEN_VS = R"(
 layout(location = 0) in vec2 aCorner;
 out vec2 vUV;
 void main() {
@@ -129,7 +130,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* SCREEN_FS = R"(#version 330 core
+inline constexpr const char* SCREEN_FS = R"(
 in vec2 vUV;
 uniform vec4 uColour;
 uniform int uVignette;
@@ -150,7 +151,7 @@ void main() {
 
 // Widgets: procedural sprites and text quads on the canvas, premultiplied alpha. The fragment
 // shader is built once per SPRITE (the Sprite enum; -1 for text).
-inline constexpr const char* WIDGET_VS = R"(#version 330 core
+inline constexpr const char* WIDGET_VS = R"(
 layout(location = 0) in vec2 aCorner;
 uniform mat4 uToScreen;
 uniform mat4 uOrtho;

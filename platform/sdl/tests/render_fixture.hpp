@@ -75,6 +75,9 @@ inline SdlOptions TestOptions() {
   o.audio = false;
   o.fitToDisplay = false;
   o.saveFolder = std::filesystem::path(::testing::TempDir()) / "pipkings-sdl-tests";
+  // PIPKINGS_TEST_GL=es: an OpenGL ES 3.0 context, whose shaders are built as in a page.
+  const char* gl = std::getenv("PIPKINGS_TEST_GL");
+  o.gles = gl && std::string(gl) == "es";
   return o;
 }
 

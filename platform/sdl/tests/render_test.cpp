@@ -1,3 +1,5 @@
+#include <epoxy/gl.h>
+
 #include <array>
 #include <queue>
 
@@ -51,6 +53,10 @@ Vec2 TileOnScreen(const App& app, int x, int y) {
   auto p = app.WorldToScreen({static_cast<float>(x - 2), TILE_TOP, static_cast<float>(y - 2)});
   EXPECT_TRUE(p.has_value());
   return p.value_or(Vec2{});
+}
+
+TEST_F(RenderTest, DrawsThroughTheKindOfContextAskedFor) {
+  EXPECT_EQ(epoxy_is_desktop_gl() != 0, !TestOptions().gles) << glGetString(GL_VERSION);
 }
 
 TEST_F(RenderTest, HighlightedTilesShowTheirRangeColourWhereTheyProject) {

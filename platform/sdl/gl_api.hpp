@@ -1,0 +1,9 @@
+#pragma once
+// The OpenGL functions: libepoxy on the desktop; in a page, emscripten's OpenGL ES 3.0, which
+// is WebGL2.
+
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
+#include <epoxy/gl.h>
+#endif
