@@ -215,7 +215,13 @@ InputEvents SdlBackend::PollInput() {
           in.pointerDowns.push_back(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
       case SDL_FINGERDOWN:
-        in.pointerDowns.push_back({e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y});
+        // One finger plays: a touch while another finger is down is not a tap.
+        if (fingers_.empty())
+          in.pointerDowns.push_back({e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y});
+        fingers_.push_back(e.tfinger.fingerId);
+        break;
+      case SDL_FINGERUP:
+        std::erase(fingers_, e.tfinger.fingerId);
         break;
       case SDL_KEYDOWN:
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||

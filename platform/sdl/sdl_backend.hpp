@@ -99,6 +99,7 @@ class SdlBackend final : public Backend {
   SdlOptions options_;
   SDL_Window* window_ = nullptr;
   void* gl_ = nullptr;
+  std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
   bool vsync_ = false;
   int refreshRate_ = 60;
   int targetFps_ = 60;

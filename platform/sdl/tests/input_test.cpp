@@ -32,6 +32,14 @@ class InputTest : public RenderTest {
     e.key.repeat = repeat;
     return e;
   }
+  static SDL_Event Finger(Uint32 type, SDL_FingerID id, float x = 0.5f, float y = 0.5f) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  }
   static SDL_Event Window(Uint8 what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -81,6 +89,25 @@ TEST_F(InputTest, OtherButtonsAndTouchMadeMouseClicksAreNotTouches) {
   Push(Mouse(SDL_BUTTON_MIDDLE, 10, 20));
   Push(Mouse(SDL_BUTTON_LEFT, 10, 20, SDL_TOUCH_MOUSEID));  // the finger already counted
   EXPECT_TRUE(backend_->PollInput().pointerDowns.empty());
+}
+
+TEST_F(InputTest, OneFingerPlaysAnotherPutDownWhileOneIsDownDoesNot) {
+  backend_->PollInput();
+  Push(Finger(SDL_FINGERDOWN, 1, 0.25f));
+  Push(Finger(SDL_FINGERDOWN, 2, 0.75f));
+  InputEvents in = backend_->PollInput();
+  ASSERT_EQ(in.pointerDowns.size(), 1u);
+  EXPECT_FLOAT_EQ(in.pointerDowns[0].x, 540 * 0.25f);
+  // The first finger lifts while the second stays: a third is still not a tap.
+  Push(Finger(SDL_FINGERUP, 1));
+  Push(Finger(SDL_FINGERDOWN, 3));
+  EXPECT_TRUE(backend_->PollInput().pointerDowns.empty());
+  Push(Finger(SDL_FINGERUP, 2));
+  Push(Finger(SDL_FINGERUP, 3));
+  Push(Finger(SDL_FINGERDOWN, 4, 0.5f));
+  in = backend_->PollInput();
+  ASSERT_EQ(in.pointerDowns.size(), 1u);
+  EXPECT_FLOAT_EQ(in.pointerDowns[0].x, 540 * 0.5f);
 }
 
 TEST_F(InputTest, EscapeAndTheBackKeyAreTheBackKey) {
