@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,9 @@
 namespace pk {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+void QuietenAlsa() {}  // a page plays through Web Audio
+#else
 // alsa-lib prints its own complaints to standard error when a machine has no sound card; the
 // game says it once, in its own words. Quieten alsa-lib if it is there (SDL loads it itself).
 extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -23,6 +28,7 @@ void QuietenAlsa() {
   using SetHandler = int (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsa);
 }
+#endif
 
 }  // namespace
 

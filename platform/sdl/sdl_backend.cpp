@@ -17,6 +17,9 @@
 #include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/text_renderer.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/web_page.hpp"
+#endif
 
 namespace pk {
 namespace {
@@ -99,6 +102,14 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     }
     return gl_ != nullptr;
   };
+#ifdef __EMSCRIPTEN__
+  // One canvas and one WebGL2 context, paced by the browser's animation frames.
+  if (!open(options_.samples)) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw SdlStartError("no WebGL2 context (" + why + "); the browser does not offer WebGL2");
+  }
+#else
   const char* const glName = options_.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
   if (open(0) && options_.samples > 0) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -125,6 +136,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetWindowMinimumSize(window_, 180, 240);
   SetIcon();
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+#endif
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
   UpdateDrawableSize();
@@ -253,7 +265,9 @@ void SdlBackend::Present(const App& app) {
     capture_ = false;
   }
   SDL_GL_SwapWindow(window_);
-  renderer_->FrameSubmitted();
+#ifndef __EMSCRIPTEN__
+  renderer_->FrameSubmitted();  // a page's frames are paced by the browser
+#endif
   ++presentedFrames;
   if (options_.pace) Pace();
 }
@@ -288,7 +302,13 @@ void SdlBackend::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; 
 
 Vec2 SdlBackend::ScreenSize() const { return drawable_; }
 
-Rect SdlBackend::SafeArea() const { return {0, 0, drawable_.x, drawable_.y}; }
+Rect SdlBackend::SafeArea() const {
+#ifdef __EMSCRIPTEN__
+  return web::SafeArea(drawable_);
+#else
+  return {0, 0, drawable_.x, drawable_.y};
+#endif
+}
 
 AudioDevice& SdlBackend::Audio() { return *audio_; }
 
@@ -322,8 +342,12 @@ void SdlBackend::ShowBanner(BannerPosition position) {
 void SdlBackend::DestroyBanner() { banner_.shown = false; }
 
 void SdlBackend::WriteLog(const std::string& line) {
+#ifdef __EMSCRIPTEN__
+  web::ConsoleLog(line);
+#else
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+#endif
 }
 
 }  // namespace pk

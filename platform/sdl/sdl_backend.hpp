@@ -1,7 +1,9 @@
 #pragma once
 // The real backend: an SDL2 window with an OpenGL 3.3 core context, mouse / touch / keys,
 // SDL_mixer channels, the per-user data folder, the system language, the browser and the
-// developer log on standard error.
+// developer log on standard error. Built with emscripten it runs in a page (platform/web/):
+// the canvas with a WebGL2 context, the save folder on the browser's storage, the log in the
+// browser's console.
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,7 @@ struct SdlOptions {
   bool fitToDisplay = true;  // shrink the window to fit a small display
   int samples = 4;  // multisampling, when the driver offers it (never on a software rasteriser)
   bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
+  bool canQuit = true;  // false in a page: the game has no process of its own to end
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
   std::string title = "Pip Kings";
 };
@@ -72,6 +75,7 @@ class SdlBackend final : public Backend {
   std::filesystem::path SaveFolder() override;
   std::string SystemLanguage() override;
   void OpenURL(const std::string& url) override;
+  bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return banner_.shown; }

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,7 @@
 namespace pk {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // The file fontconfig picks for a pattern, provided it has a glyph for `probe` (0: any).
 std::string FindFont(const char* pattern, char32_t probe) {
   std::string file;
@@ -32,6 +35,7 @@ std::string FindFont(const char* pattern, char32_t probe) {
   FcPatternDestroy(pat);
   return file;
 }
+#endif
 
 std::string Encode(const std::u32string& s) {
   std::string out;
@@ -143,6 +147,13 @@ TextRenderer::TextRenderer(std::function<void(const std::string&)> log) : log_(s
     return;
   }
   ttf_ = true;
+#ifdef __EMSCRIPTEN__
+  // A page brings its fonts along (platform/web/web_page.cmake), the Japanese one reduced to
+  // the characters of the game's texts.
+  latinBold_ = "/fonts/DejaVuSans-Bold.ttf";
+  latin_ = "/fonts/DejaVuSans.ttf";
+  japanese_ = "/fonts/ipag.ttf";
+#else
   latinBold_ = FindFont("DejaVu Sans:style=Bold", U'A');
   latin_ = FindFont("DejaVu Sans:style=Book", U'A');
   japanese_ = FindFont("IPAGothic:lang=ja", U'あ');
@@ -151,6 +162,7 @@ TextRenderer::TextRenderer(std::function<void(const std::string&)> log) : log_(s
   if (latin_.empty()) latin_ = latinBold_;
   if (log_ && latinBold_.empty()) log_("text: no Latin font found (install fonts-dejavu-core)");
   if (log_ && japanese_.empty()) log_("text: no Japanese font found (install fonts-ipafont-gothic)");
+#endif
 }
 
 TextRenderer::~TextRenderer() {

@@ -1,6 +1,6 @@
 #pragma once
-// Text through SDL_ttf with fonts found by fontconfig: DejaVu Sans for Latin texts, IPA Gothic
-// for Japanese. Lays out lines ("\n" breaks, wrapping at a width: at spaces, or between any two
+// Text through SDL_ttf with fonts found by fontconfig (in a page: the ones it brings along):
+// DejaVu Sans for Latin texts, IPA Gothic for Japanese. Lays out lines ("\n" breaks, wrapping at a width: at spaces, or between any two
 // Japanese characters) and renders them as one coverage image, white on clear.
 
 #include <cstdint>

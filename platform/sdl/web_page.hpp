@@ -1,0 +1,41 @@
+#pragma once
+// The page's side of the browser build (emscripten only): the save folder kept in the
+// browser's storage, the safe area from the page's insets, and console lines.
+
+#include <string>
+
+#include "platform/math.hpp"
+
+namespace pk {
+class App;
+}
+
+namespace pk::web {
+
+// The save folder in a page: emscripten's file system, kept in IndexedDB.
+inline constexpr const char* SAVE_FOLDER = "/pipkings";
+
+// Mounts SAVE_FOLDER on IndexedDB and fills it from what the browser kept, then calls `ready`
+// (from the browser's event loop). Storage the browser refuses is said in the console, and the
+// game plays on with saves that last until the page is closed.
+void LoadSaveFolder(void (*ready)());
+
+// Writes the save folder back to IndexedDB. One write at a time: a request during a write
+// brings one more write after it. A write the browser refuses (storage full or denied) is said
+// in the console; the next request tries again.
+void FlushSaveFolder();
+
+// The part of the canvas clear of notches and rounded corners, in drawable pixels from the
+// lower-left corner, from the page's env(safe-area-inset-*).
+Rect SafeArea(Vec2 drawable);
+
+// One line in the browser's console, as it is.
+void ConsoleLog(const std::string& line);
+
+// Gives the page Module.pkWhere(what): where a widget (by its object's name) or a world point
+// ("x,y,z") shows, as "x,y" in CSS pixels from the canvas's top-left corner, or "" when it
+// does not show (a button: when a press would not reach it). For the browser test and other
+// automation.
+void ExposeLayout(const App& app);
+
+}  // namespace pk::web

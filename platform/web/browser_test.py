@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""The game in a real browser: Debian's Chromium, headless, driven over the DevTools protocol.
+
+Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's viewport
+(390 x 844, device scale 3, touch) and at 1280 x 720:
+  - the title appears (and how soon after the page opens);
+  - touches play VS PLAYER, START, choose a die (its trace line in the console) and move it;
+  - the match screen runs at the browser's frame rate;
+  - a volume change made in the configuration panel survives a reload;
+  - with the server gone, a reload still plays (the service worker's copy);
+  - storage the browser refuses, or that is full, leaves the game playing and the console
+    saying why;
+  - no page logs an error.
+A picture of every step goes into --shots. Prints "N passed, N failed" and exits non-zero on a
+failure. Usage:
+
+    browser_test.py PAGE_DIR [--shots DIR] [--chromium PATH]
+"""
+
+import argparse
+import base64
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.request
+import zlib
+
+import websocket
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import serve  # noqa: E402
+
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
+DESKTOP = {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False}
+STEP_WAIT = 20.0  # seconds a step may take on a software renderer
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- Chromium and the DevTools protocol --------------------------------------------------
+
+class Browser:
+    """One headless Chromium with a fresh profile, and a DevTools session on its page."""
+
+    def __init__(self, chromium, log_path):
+        self.console_path = log_path.with_suffix(".console.txt")
+        self.profile = tempfile.mkdtemp(prefix="pipkings-chromium-")
+        args = [chromium, "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-default-apps",
+                "--disable-extensions", "--autoplay-policy=document-user-activation-required",
+                # Nothing but the page's own server: every other host name is unknown.
+                "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                "--remote-debugging-port=0", f"--user-data-dir={self.profile}", "about:blank"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # Chromium will not start as root otherwise
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
+        port_file = pathlib.Path(self.profile) / "DevToolsActivePort"
+        deadline = time.monotonic() + 30
+        while not port_file.exists() or not port_file.read_text().strip():
+            check(self.process.poll() is None, f"Chromium exited at start (see {log_path})")
+            check(time.monotonic() < deadline, "Chromium gave no DevTools port")
+            time.sleep(0.05)
+        port = int(port_file.read_text().split()[0])
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
+            pages = [t for t in json.load(answer) if t["type"] == "page"]
+        self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], suppress_origin=True)
+        self.next_id = 0
+        self.console = []  # (type, text) of every console call, in order
+        self.errors = []   # console errors, exceptions and error log entries
+        self.targets = {}  # the address of every tab, by its id
+        self.loads = 0     # pages loaded
+
+    def close(self):
+        self.console_path.write_text("".join(f"{kind}: {text}\n" for kind, text in self.console))
+        try:
+            self.ws.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+            self.log.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _handle(self, message):
+        method, params = message.get("method"), message.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
+            self.console.append((params["type"], text))
+            if params["type"] in ("error", "assert"):
+                self.errors.append("console: " + text)
+        elif method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            self.errors.append("exception: " + details.get("exception", {}).get("description", details["text"]))
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+            self.errors.append("log: " + params["entry"]["text"])
+        elif method in ("Target.targetCreated", "Target.targetInfoChanged"):
+            info = params["targetInfo"]
+            if info["type"] == "page":
+                self.targets[info["targetId"]] = info["url"]
+        elif method == "Page.loadEventFired":
+            self.loads += 1
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.settimeout(60)
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise Failure(f"{method}: {message['error'].get('message')}")
+                return message.get("result", {})
+            self._handle(message)
+
+    def pump(self, seconds):
+        """Takes the events that arrive within `seconds`."""
+        end = time.monotonic() + seconds
+        while (left := end - time.monotonic()) > 0:
+            self.ws.settimeout(left)
+            try:
+                self._handle(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                break
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise Failure(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def wait_for(self, what, probe, timeout=STEP_WAIT):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            value = probe()
+            if value:
+                return value
+            self.pump(0.1)
+        raise Failure(f"waited {timeout:.0f} s for {what}")
+
+    def load(self, method, **params):
+        """Page.navigate or Page.reload, and the wait for the new page's load event."""
+        loads = self.loads
+        self.call(method, **params)
+        self.wait_for("the page to load", lambda: self.loads > loads)
+
+    def log_lines(self):
+        return [text for kind, text in self.console if kind == "log"]
+
+    def wait_for_line(self, line, after=0, timeout=STEP_WAIT):
+        return self.wait_for(f'the console line "{line}"',
+                             lambda: line in self.log_lines()[after:], timeout)
+
+    def screenshot(self, path):
+        data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        path.write_bytes(data)
+        return data
+
+
+def start_page(browser, url, viewport, touch, before_load=""):
+    browser.call("Runtime.enable")
+    browser.call("Log.enable")
+    browser.call("Page.enable")
+    browser.call("Target.setDiscoverTargets", discover=True)
+    browser.call("Emulation.setDeviceMetricsOverride", **viewport)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5 if touch else 1)
+    if before_load:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+    browser.load("Page.navigate", url=url)
+
+
+class Server:
+    """The page on 127.0.0.1, on the same port each time it starts (the page's origin)."""
+
+    def __init__(self, page):
+        self.page, self.port, self.http = page, 0, None
+        self.start()
+        self.url = f"http://127.0.0.1:{self.port}/"
+
+    def start(self):
+        self.http = serve.make_server(self.page, self.port)
+        self.port = self.http.server_address[1]
+        threading.Thread(target=self.http.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.http.shutdown()
+        self.http.server_close()
+
+
+# --- The game seen from the page ------------------------------------------------------
+
+def where(browser, what):
+    """Where a widget or a world point ("x,y,z") shows, in CSS pixels, or None."""
+    answer = browser.evaluate(
+        f"typeof Module === 'object' && Module.pkWhere ? Module.pkWhere({json.dumps(what)}) : ''")
+    return tuple(float(v) for v in answer.split(",")) if answer else None
+
+
+def wait_shown(browser, name):
+    return browser.wait_for(f"{name} on the screen", lambda: where(browser, name))
+
+
+def tile(x, y):
+    return f"{x - 2},0,{y - 2}"  # the tile of board cell (x, y)
+
+
+OFF_BOARD = "-2,0,-3.3"  # below the corner of white's home row: the background
+
+
+def touch(browser, point):
+    x, y = point
+    browser.pump(0.3)  # as a person would: the match reads no tap for 0.1 s after one
+    browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def click(browser, point):
+    x, y = point
+    browser.pump(0.3)
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+
+def title_shown_ms(browser):
+    """Milliseconds from the page's start to the game's first frame (the title)."""
+    return browser.wait_for("the first frame", lambda: browser.evaluate(
+        "(performance.getEntriesByName('pipkings: first frame')[0] || {}).startTime"))
+
+
+def png_size_and_colours(data):
+    """Width, height and the number of distinct colours of a PNG screenshot (8-bit RGB(A))."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "a screenshot is not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = (int.from_bytes(body[0:4], "big"),
+                                            int.from_bytes(body[4:8], "big"), body[8], body[9])
+            check(depth == 8 and colour in (2, 6), "a screenshot in an unexpected PNG format")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    colours, previous, row_start = set(), bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[row_start], bytearray(raw[row_start + 1:row_start + 1 + stride])
+        for i in range(stride):  # undo the row filter
+            left = line[i - channels] if i >= channels else 0
+            up, up_left = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 255
+        for i in range(0, stride, channels * 7):  # a sample is enough
+            colours.add(bytes(line[i:i + 3]))
+        previous, row_start = line, row_start + 1 + stride
+    return width, height, len(colours)
+
+
+def shot(browser, shots, name, viewport):
+    data = browser.screenshot(shots / f"{name}.png")
+    width, height, colours = png_size_and_colours(data)
+    scale = viewport["deviceScaleFactor"]
+    check((width, height) == (viewport["width"] * scale, viewport["height"] * scale),
+          f"{name}: the screenshot is {width} x {height}")
+    check(colours > 50, f"{name}: the screen is nearly blank ({colours} colours)")
+
+
+def frame_rate(browser, seconds=3.0):
+    return browser.evaluate(f"""new Promise((done) => {{
+        let frames = 0; const start = performance.now();
+        const tick = (now) => {{ ++frames; if (now - start < {seconds * 1000}) requestAnimationFrame(tick);
+                                 else done(frames * 1000 / (now - start)); }};
+        requestAnimationFrame(tick); }})""")
+
+
+def no_errors(browser):
+    check(not browser.errors, "the page logged errors:\n  " + "\n  ".join(browser.errors))
+
+
+# --- The runs ------------------------------------------------------------------------
+
+def play_a_move(browser, shots, viewport, tap, report):
+    """Title, VS PLAYER, START, the white king chosen and moved one step on. A second finger
+    put down while the first is still down does nothing."""
+    report["first title frame (ms)"] = round(title_shown_ms(browser))
+    wait_shown(browser, "buttonPvp")
+    browser.pump(1.0)  # the title's die and arrows settle in
+    shot(browser, shots, "1-title", viewport)
+    audio = browser.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    check(audio == "suspended", f"sound before any touch: {audio}")
+
+    tap(browser, where(browser, "buttonPvp"))
+    wait_shown(browser, "buttonVSPStart")
+    browser.pump(0.5)
+    shot(browser, shots, "2-vs-player", viewport)
+    check(browser.wait_for("sound after the first touch", lambda: browser.evaluate(
+        "Module.SDL2.audioContext.state === 'running'")), "no sound after the first touch")
+
+    tap(browser, where(browser, "buttonVSPStart"))
+    browser.wait_for("the match", lambda: not where(browser, "buttonVSPStart") and where(browser, tile(2, 0)))
+    # The dice land and the first turn begins; until then taps are not read.
+    seen = len(browser.log_lines())
+    browser.wait_for('the king chosen (the console line "choose")', lambda: (
+        tap(browser, where(browser, tile(2, 0))), browser.pump(0.4),
+        "choose" in browser.log_lines()[seen:])[2])
+    shot(browser, shots, "3-king-chosen", viewport)
+
+    # The first finger lands off the board (the choice is dropped); a second one on the king
+    # while the first is down would choose it again.
+    browser.pump(0.3)
+    seen = len(browser.log_lines())
+    off, king = where(browser, OFF_BOARD), where(browser, tile(2, 0))
+    browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": off[0], "y": off[1], "id": 1}])
+    browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[
+        {"x": off[0], "y": off[1], "id": 1}, {"x": king[0], "y": king[1], "id": 2}])
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    browser.wait_for_line("bgcol", after=seen)
+    browser.pump(0.5)
+    check("choose" not in browser.log_lines()[seen:], "a second finger played")
+    seen = len(browser.log_lines())
+    tap(browser, king)
+    browser.wait_for_line("choose", after=seen)
+
+    seen = len(browser.log_lines())
+    tap(browser, where(browser, tile(2, 1)))
+    browser.wait_for_line("movexy:2-1", after=seen)
+    browser.pump(1.5)
+    shot(browser, shots, "4-king-moved", viewport)
+    check(("log", "move") in browser.console and ("log", "movexy:2-1") in browser.console,
+          "the move's trace lines are not whole console lines")
+    report["match screen (frames/s)"] = round(frame_rate(browser), 1)
+
+
+def run_phone(chromium, server, shots, report):
+    browser = Browser(chromium, shots / "chromium.log")
+    try:
+        start_page(browser, server.url, PHONE, touch=True)
+        play_a_move(browser, shots, PHONE, touch, report)
+        no_errors(browser)
+
+        # Offline: once the service worker has every file, the page plays without the server.
+        check(browser.evaluate("navigator.serviceWorker.ready.then((r) => !!r.active)"),
+              "no service worker")
+        server.stop()
+        try:
+            browser.load("Page.reload")
+            report["first title frame offline (ms)"] = round(title_shown_ms(browser))
+            wait_shown(browser, "buttonPvp")
+            browser.pump(1.0)
+            shot(browser, shots, "5-offline-title", PHONE)
+        finally:
+            server.start()
+        no_errors(browser)
+    finally:
+        browser.close()
+
+
+def run_desktop(chromium, server, shots, report):
+    url = server.url
+    browser = Browser(chromium, shots / "chromium.log")
+    try:
+        start_page(browser, url, DESKTOP, touch=True)
+        play_a_move(browser, shots, DESKTOP, touch, report)
+        no_errors(browser)
+        browser.load("Page.navigate", url=url)
+
+        # The volume, lowered by mouse in the configuration panel and kept by its back button.
+        title_shown_ms(browser)
+        click(browser, wait_shown(browser, "buttonConfig"))
+        wait_shown(browser, "buttonSoundL")
+        check(not where(browser, "buttonSoundR"), "the volume is not at 100 on a new page")
+        click(browser, where(browser, "buttonSoundL"))
+        wait_shown(browser, "buttonSoundR")
+        browser.pump(0.3)
+        shot(browser, shots, "5-volume-90", DESKTOP)
+        click(browser, where(browser, "buttonConfigBack"))
+        browser.wait_for("the save in the browser's storage", lambda: browser.evaluate("""
+            new Promise((done) => { const open = indexedDB.open('/pipkings');
+              open.onsuccess = () => { const db = open.result;
+                const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/pipkings/save.json');
+                get.onsuccess = () => done(!!get.result && new TextDecoder().decode(get.result.contents).includes('SoundValue'));
+                get.onerror = () => done(false); };
+              open.onerror = () => done(false); })"""))
+
+        browser.load("Page.reload", ignoreCache=True)
+        title_shown_ms(browser)
+        click(browser, wait_shown(browser, "buttonConfig"))
+        wait_shown(browser, "buttonSoundL")
+        check(browser.wait_for("the volume below 100 after the reload",
+                               lambda: where(browser, "buttonSoundR"), timeout=5),
+              "the volume did not survive the reload")
+        saved = json.loads(browser.evaluate("FS.readFile('/pipkings/save.json', {encoding: 'utf8'})"))
+        check(abs(saved["SoundValue"] - 0.9) < 1e-6, f"saved volume {saved['SoundValue']}")
+        browser.pump(0.3)
+        shot(browser, shots, "6-volume-after-reload", DESKTOP)
+
+        # The house banner's links open a new tab; the exit button ends nothing.
+        click(browser, where(browser, "buttonSupport"))
+        opened = browser.wait_for("a new tab for the contact page", lambda: [
+            t for t, u in browser.targets.items() if u.endswith("/contact/")])
+        browser.call("Target.closeTarget", targetId=opened[0])  # and the game's tab is in front again
+        browser.call("Page.bringToFront")
+        click(browser, where(browser, "buttonConfigBack"))
+        click(browser, wait_shown(browser, "buttonExit"))
+        browser.wait_for_line("quit: nothing to end in a page; the game goes on", after=0)
+        browser.pump(0.5)
+        check(where(browser, "buttonPvp"), "the title is gone after the exit button")
+        no_errors(browser)
+    finally:
+        browser.close()
+
+
+REFUSE_STORAGE = """
+  indexedDB.open = () => { throw new DOMException("The user denied access to storage.", "SecurityError"); };
+"""
+
+
+def run_storage(chromium, server, shots, report):
+    """Storage refused, then storage full: the game plays on and the console says why."""
+    url = server.url
+    browser = Browser(chromium, shots / "chromium-refused.log")
+    try:
+        start_page(browser, url, PHONE, touch=True, before_load=REFUSE_STORAGE)
+        title_shown_ms(browser)
+        wait_shown(browser, "buttonPvp")
+        browser.wait_for("the refusal in the console", lambda: any(
+            line.startswith("save: the browser's storage cannot be used (SecurityError")
+            for line in browser.log_lines()))
+        browser.pump(0.5)
+        shot(browser, shots, "1-storage-refused", PHONE)
+        no_errors(browser)
+    finally:
+        browser.close()
+
+    browser = Browser(chromium, shots / "chromium-full.log")
+    try:
+        browser.call("Storage.overrideQuotaForOrigin", origin=url.rstrip("/"), quotaSize=1)
+        start_page(browser, url, PHONE, touch=True)
+        title_shown_ms(browser)
+        touch(browser, wait_shown(browser, "buttonConfig"))
+        touch(browser, wait_shown(browser, "buttonSoundL"))
+        touch(browser, wait_shown(browser, "buttonConfigBack"))
+        browser.wait_for("the full storage in the console", lambda: any(
+            line.startswith("save: the browser's storage did not take the save (QuotaExceededError")
+            for line in browser.log_lines()))
+        wait_shown(browser, "buttonPvp")
+        browser.pump(0.5)
+        shot(browser, shots, "2-storage-full", PHONE)
+        no_errors(browser)
+    finally:
+        browser.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("page", type=pathlib.Path)
+    parser.add_argument("--shots", type=pathlib.Path, default=pathlib.Path("build/web-shots"))
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    args = parser.parse_args()
+
+    server = Server(args.page)
+    report = {}
+    runs = [("phone 390x844", run_phone), ("desktop 1280x720", run_desktop),
+            ("storage refused or full", run_storage)]
+    passed = failed = 0
+    for name, run in runs:
+        shots = args.shots / name.split()[0]
+        shutil.rmtree(shots, ignore_errors=True)
+        shots.mkdir(parents=True)
+        report[name] = {}
+        started = time.monotonic()
+        try:
+            run(args.chromium, server, shots, report[name])
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s): {json.dumps(report[name])}")
+        except Exception as e:  # a run that fails says why and the others still run
+            failed += 1
+            print(f"FAIL {name}: {e}")
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+        print(f"     pictures in {shots}")
+    server.stop()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

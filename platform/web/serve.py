@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Serves the page on 127.0.0.1 only, as a web server would: the right types for the game's
+files, and text, script and WebAssembly gzip-compressed when the browser takes it. Usage:
+
+    serve.py PAGE_DIR [PORT]
+"""
+
+import functools
+import gzip
+import http.server
+import io
+import os
+import pathlib
+import sys
+import threading
+
+TYPES = {
+    ".wasm": "application/wasm",
+    ".webmanifest": "application/manifest+json",
+    ".data": "application/octet-stream",
+    ".js": "text/javascript",
+}
+COMPRESSED = {".html", ".js", ".wasm", ".data", ".webmanifest"}
+
+
+class PageHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+    _gzipped = {}  # path -> (mtime, bytes)
+    _lock = threading.Lock()
+
+    def end_headers(self):
+        # The service worker keeps the page offline; the browser asks again every time.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def send_head(self):
+        path = pathlib.Path(self.translate_path(self.path))
+        if path.is_dir() and self.path.split("?")[0].endswith("/"):
+            path = path / "index.html"
+        if ("gzip" not in self.headers.get("Accept-Encoding", "") or path.suffix not in COMPRESSED
+                or not path.is_file()):
+            return super().send_head()
+        body = self._compressed(path)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(str(path)))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
+
+    def _compressed(self, path):
+        mtime = path.stat().st_mtime_ns
+        with self._lock:
+            hit = self._gzipped.get(path)
+            if not hit or hit[0] != mtime:
+                hit = (mtime, gzip.compress(path.read_bytes(), compresslevel=9))
+                self._gzipped[path] = hit
+            return hit[1]
+
+    def log_message(self, format, *args):  # quiet: the game's console is what matters
+        pass
+
+
+class PageServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):  # a page left mid-download
+            super().handle_error(request, client_address)
+
+
+def make_server(page_dir, port=0):
+    """A server for `page_dir` on 127.0.0.1 (port 0: any free one); call serve_forever()."""
+    handler = functools.partial(PageHandler, directory=os.fspath(page_dir))
+    return PageServer(("127.0.0.1", port), handler)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    server = make_server(sys.argv[1], int(sys.argv[2]) if len(sys.argv) == 3 else 8080)
+    print(f"Pipkings on http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
