@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with the sanitizers on and runs every test, the Debian package's from
-# build to purge included (scripts/package_test.sh).
+# build to purge included (scripts/package_test.sh), then builds the browser version and plays
+# it in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
@@ -9,3 +10,5 @@ cmake --build build/test -j"$(nproc)"
 scripts/package_test.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build/test --output-on-failure -j"$(nproc)"
+# The game in a browser: the web build, played in headless Chromium.
+scripts/web.sh --test

@@ -331,7 +331,11 @@ std::string SdlBackend::SystemLanguage() {
 }
 
 void SdlBackend::OpenURL(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+  web::OpenURL(url);
+#else
   if (SDL_OpenURL(url.c_str()) != 0) WriteLog("browser: cannot open " + url + " (" + SDL_GetError() + ")");
+#endif
 }
 
 void SdlBackend::ShowBanner(BannerPosition position) {

@@ -52,27 +52,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_save_folder_loaded() {
   if (auto ready = std::exchange(g_ready, nullptr)) ready();
 }
 
-// IDBFS lets a refused IndexedDB transaction (quota, permission) go without calling back; the
-// abort event reaches the database, so it is watched there.
+// IDBFS lets a refused IndexedDB transaction (quota, permission) go without calling back, and
+// without counting its sync as done; the abort event reaches the database, so it is watched
+// there. A failure is said once, until a save goes through again.
 EM_JS(void, pk_web_load_save_folder, (const char* folder), {
   const dir = UTF8ToString(folder);
-  const state = Module.pkSave = {dir: dir, busy: false, again: false, off: false};
-  const why = (e) => e ? (e.name ? e.name + ": " + e.message : String(e)) : "no reason given";
+  const state = Module.pkSave = {dir: dir, busy: false, again: false, off: false, failed: ""};
+  const why = (e) => !e ? "no reason given" : e.name ? e.name + (e.message ? ": " + e.message : "") : String(e);
+  state.finish = (err) => {
+    if (!state.busy) return;
+    state.busy = false;
+    const failed = err ? why(err) : "";
+    if (failed && failed !== state.failed)
+      console.log("save: the browser's storage did not take the save (" + failed + "); it lasts until the page is closed");
+    state.failed = failed;
+    if (state.again) { state.again = false; state.flush(); }
+  };
   state.flush = () => {
     if (state.off) return;
     if (state.busy) { state.again = true; return; }
     state.busy = true;
-    const finish = (err) => {
-      if (!state.busy) return;
-      state.busy = false;
-      if (err) console.log("save: the browser's storage did not take the save (" + why(err) + "); it lasts until the page is closed");
-      if (state.again) { state.again = false; state.flush(); }
-    };
-    state.finish = finish;
     try {
-      FS.syncfs(false, finish);
+      FS.syncfs(false, state.finish);
     } catch (e) {
-      finish(e);
+      state.finish(e);
     }
   };
   const loaded = (err) => {
@@ -81,7 +84,11 @@ EM_JS(void, pk_web_load_save_folder, (const char* folder), {
       console.log("save: the browser's storage cannot be used (" + why(err) + "); settings and progress last until the page is closed");
     } else {
       const db = IDBFS.dbs[dir];
-      if (db) db.onabort = (e) => state.finish && state.finish(e.target.error || "the write was aborted");
+      if (db) db.onabort = (e) => {
+        if (!state.busy) return;
+        FS.syncFSRequests = Math.max(0, FS.syncFSRequests - 1);
+        state.finish(e.target.error || "the write was aborted");
+      };
     }
     _pk_web_save_folder_loaded();
   };
@@ -103,6 +110,18 @@ EM_JS(void, pk_web_expose_layout, (), {
     _free(text);
     return answer;
   };
+});
+
+EM_JS(void, pk_web_open_url, (const char* address), {
+  const url = UTF8ToString(address);
+  const open = () => { window.open(url, "_blank", "noopener"); };
+  if (!navigator.userActivation || navigator.userActivation.isActive) return open();
+  const gestures = ["touchend", "click", "keydown"];
+  const later = () => {
+    for (const type of gestures) document.removeEventListener(type, later, true);
+    open();
+  };
+  for (const type of gestures) document.addEventListener(type, later, true);
 });
 
 EM_JS(void, pk_web_flush_save_folder, (), {
@@ -137,6 +156,8 @@ Rect SafeArea(Vec2 drawable) {
   const float h = std::max(0.0f, drawable.y - (top + bottom) * scale);
   return {left * scale, bottom * scale, w, h};
 }
+
+void OpenURL(const std::string& url) { pk_web_open_url(url.c_str()); }
 
 void ConsoleLog(const std::string& line) { emscripten_console_log(line.c_str()); }
 

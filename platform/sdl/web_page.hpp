@@ -29,6 +29,11 @@ void FlushSaveFolder();
 // lower-left corner, from the page's env(safe-area-inset-*).
 Rect SafeArea(Vec2 drawable);
 
+// Opens the address in a new tab. A touch acts as its finger goes down, but a browser lets a
+// page open a tab only in answer to a gesture (a finger lifting, a click, a key): without one
+// going on, the tab opens as the finger lifts.
+void OpenURL(const std::string& url);
+
 // One line in the browser's console, as it is.
 void ConsoleLog(const std::string& line);
 

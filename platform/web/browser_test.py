@@ -7,6 +7,7 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
   - touches play VS PLAYER, START, choose a die (its trace line in the console) and move it;
   - the match screen runs at the browser's frame rate;
   - a volume change made in the configuration panel survives a reload;
+  - the texts and the privacy page follow the browser's language (Japanese too);
   - with the server gone, a reload still plays (the service worker's copy);
   - storage the browser refuses, or that is full, leaves the game playing and the console
     saying why;
@@ -56,7 +57,7 @@ def check(condition, message):
 class Browser:
     """One headless Chromium with a fresh profile, and a DevTools session on its page."""
 
-    def __init__(self, chromium, log_path):
+    def __init__(self, chromium, log_path, language="en-GB"):
         self.console_path = log_path.with_suffix(".console.txt")
         self.profile = tempfile.mkdtemp(prefix="pipkings-chromium-")
         args = [chromium, "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
@@ -65,6 +66,7 @@ class Browser:
                 "--disable-extensions", "--autoplay-policy=document-user-activation-required",
                 # Nothing but the page's own server: every other host name is unknown.
                 "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                f"--lang={language}", f"--accept-lang={language}",
                 "--remote-debugging-port=0", f"--user-data-dir={self.profile}", "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium will not start as root otherwise
@@ -82,9 +84,11 @@ class Browser:
         self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], suppress_origin=True)
         self.next_id = 0
         self.console = []  # (type, text) of every console call, in order
-        self.errors = []   # console errors, exceptions and error log entries
+        self.errors = []   # console errors and warnings, exceptions, the browser's error entries
+        self.notices = set()  # the browser's own warnings about the page
         self.targets = {}  # the address of every tab, by its id
         self.loads = 0     # pages loaded
+        self.responses, self.downloaded = {}, {}  # bytes on the wire, by address
 
     def close(self):
         self.console_path.write_text("".join(f"{kind}: {text}\n" for kind, text in self.console))
@@ -104,19 +108,30 @@ class Browser:
         if method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
             self.console.append((params["type"], text))
-            if params["type"] in ("error", "assert"):
-                self.errors.append("console: " + text)
+            if params["type"] in ("error", "assert", "warning"):
+                self.errors.append(f"console {params['type']}: " + text)
         elif method == "Runtime.exceptionThrown":
             details = params["exceptionDetails"]
             self.errors.append("exception: " + details.get("exception", {}).get("description", details["text"]))
         elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-            self.errors.append("log: " + params["entry"]["text"])
+            self.errors.append("log error: " + params["entry"]["text"])
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "warning":
+            self.notices.add(params["entry"]["text"])
         elif method in ("Target.targetCreated", "Target.targetInfoChanged"):
             info = params["targetInfo"]
             if info["type"] == "page":
                 self.targets[info["targetId"]] = info["url"]
         elif method == "Page.loadEventFired":
             self.loads += 1
+        elif method == "Network.responseReceived":
+            self.responses[params["requestId"]] = params["response"]["url"]
+        elif method == "Network.loadingFinished" and params["requestId"] in self.responses:
+            self.downloaded[self.responses[params["requestId"]]] = int(params["encodedDataLength"])
+
+    def send(self, method, **params):
+        """A call whose answer is not waited for."""
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
 
     def call(self, method, **params):
         self.next_id += 1
@@ -179,6 +194,7 @@ def start_page(browser, url, viewport, touch, before_load=""):
     browser.call("Runtime.enable")
     browser.call("Log.enable")
     browser.call("Page.enable")
+    browser.call("Network.enable")
     browser.call("Target.setDiscoverTargets", discover=True)
     browser.call("Emulation.setDeviceMetricsOverride", **viewport)
     browser.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5 if touch else 1)
@@ -300,16 +316,40 @@ def frame_rate(browser, seconds=3.0):
         requestAnimationFrame(tick); }})""")
 
 
-def no_errors(browser):
-    check(not browser.errors, "the page logged errors:\n  " + "\n  ".join(browser.errors))
+def opens_tab(browser, press, button, ending):
+    point = wait_shown(browser, button)
+    if press is touch:
+        # The tab comes to the front as the finger lifts, and the game's tab answers that
+        # lifting only once it is in front again: not waited for here.
+        browser.pump(0.3)
+        browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": point[0], "y": point[1]}])
+        browser.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    else:
+        press(browser, point)
+    opened = browser.wait_for(f"a new tab for the page ending in {ending}", lambda: [
+        t for t, u in browser.targets.items() if u.endswith(ending)])
+    browser.call("Target.closeTarget", targetId=opened[0])  # the game's tab is in front again
+    browser.call("Page.bringToFront")
+
+
+def no_errors(browser, report):
+    check(not browser.errors, "the page logged errors or warnings:\n  " + "\n  ".join(browser.errors))
+    report.setdefault("browser notices", sorted(browser.notices))
 
 
 # --- The runs ------------------------------------------------------------------------
 
-def play_a_move(browser, shots, viewport, tap, report):
+def play_a_move(browser, shots, viewport, tap, report, served_before):
     """Title, VS PLAYER, START, the white king chosen and moved one step on. A second finger
     put down while the first is still down does nothing."""
     report["first title frame (ms)"] = round(title_shown_ms(browser))
+    # The whole download, as the server sends it (compressed), once the service worker has it all.
+    browser.evaluate("navigator.serviceWorker.ready.then(() => true)")
+    browser.pump(1.0)
+    report["download (bytes served)"] = serve.PageHandler.sent - served_before
+    report["page's files (bytes on the wire)"] = {
+        u.rsplit("/", 1)[-1] or "index.html": n for u, n in browser.downloaded.items()
+        if u.startswith(browser.evaluate("location.origin"))}
     wait_shown(browser, "buttonPvp")
     browser.pump(1.0)  # the title's die and arrows settle in
     shot(browser, shots, "1-title", viewport)
@@ -361,9 +401,10 @@ def play_a_move(browser, shots, viewport, tap, report):
 def run_phone(chromium, server, shots, report):
     browser = Browser(chromium, shots / "chromium.log")
     try:
+        served = serve.PageHandler.sent
         start_page(browser, server.url, PHONE, touch=True)
-        play_a_move(browser, shots, PHONE, touch, report)
-        no_errors(browser)
+        play_a_move(browser, shots, PHONE, touch, report, served)
+        no_errors(browser, report)
 
         # Offline: once the service worker has every file, the page plays without the server.
         check(browser.evaluate("navigator.serviceWorker.ready.then((r) => !!r.active)"),
@@ -377,7 +418,7 @@ def run_phone(chromium, server, shots, report):
             shot(browser, shots, "5-offline-title", PHONE)
         finally:
             server.start()
-        no_errors(browser)
+        no_errors(browser, report)
     finally:
         browser.close()
 
@@ -386,9 +427,10 @@ def run_desktop(chromium, server, shots, report):
     url = server.url
     browser = Browser(chromium, shots / "chromium.log")
     try:
+        served = serve.PageHandler.sent
         start_page(browser, url, DESKTOP, touch=True)
-        play_a_move(browser, shots, DESKTOP, touch, report)
-        no_errors(browser)
+        play_a_move(browser, shots, DESKTOP, touch, report, served)
+        no_errors(browser, report)
         browser.load("Page.navigate", url=url)
 
         # The volume, lowered by mouse in the configuration panel and kept by its back button.
@@ -421,18 +463,40 @@ def run_desktop(chromium, server, shots, report):
         browser.pump(0.3)
         shot(browser, shots, "6-volume-after-reload", DESKTOP)
 
-        # The house banner's links open a new tab; the exit button ends nothing.
-        click(browser, where(browser, "buttonSupport"))
-        opened = browser.wait_for("a new tab for the contact page", lambda: [
-            t for t, u in browser.targets.items() if u.endswith("/contact/")])
-        browser.call("Target.closeTarget", targetId=opened[0])  # and the game's tab is in front again
-        browser.call("Page.bringToFront")
+        # The links open new tabs (the privacy page in the browser's language); the exit button
+        # ends nothing.
+        opens_tab(browser, click, "buttonSupport", "/contact/")
+        opens_tab(browser, click, "buttonPPolicy", "_en.html")
         click(browser, where(browser, "buttonConfigBack"))
         click(browser, wait_shown(browser, "buttonExit"))
         browser.wait_for_line("quit: nothing to end in a page; the game goes on", after=0)
         browser.pump(0.5)
         check(where(browser, "buttonPvp"), "the title is gone after the exit button")
-        no_errors(browser)
+        no_errors(browser, report)
+    finally:
+        browser.close()
+
+
+def run_japanese(chromium, server, shots, report):
+    """A browser whose language is Japanese: the game's Japanese texts, in the page's font."""
+    browser = Browser(chromium, shots / "chromium.log", language="ja")
+    try:
+        start_page(browser, server.url, PHONE, touch=True)
+        title_shown_ms(browser)
+        touch(browser, wait_shown(browser, "buttonConfig"))
+        # Long after the last gesture: the finger going down may not open a tab, its lifting does.
+        wait_shown(browser, "buttonPPolicy")
+        browser.pump(6.0)
+        opens_tab(browser, touch, "buttonPPolicy", "_ja.html")
+        touch(browser, wait_shown(browser, "buttonConfigBack"))
+        touch(browser, wait_shown(browser, "buttonTutorial"))
+        wait_shown(browser, "buttonTutorialR")
+        browser.pump(1.5)
+        shot(browser, shots, "1-tutorial", PHONE)
+        touch(browser, where(browser, "buttonTutorialR"))
+        browser.pump(1.5)
+        shot(browser, shots, "2-tutorial-page-2", PHONE)
+        no_errors(browser, report)
     finally:
         browser.close()
 
@@ -455,7 +519,7 @@ def run_storage(chromium, server, shots, report):
             for line in browser.log_lines()))
         browser.pump(0.5)
         shot(browser, shots, "1-storage-refused", PHONE)
-        no_errors(browser)
+        no_errors(browser, report)
     finally:
         browser.close()
 
@@ -473,7 +537,7 @@ def run_storage(chromium, server, shots, report):
         wait_shown(browser, "buttonPvp")
         browser.pump(0.5)
         shot(browser, shots, "2-storage-full", PHONE)
-        no_errors(browser)
+        no_errors(browser, report)
     finally:
         browser.close()
 
@@ -488,7 +552,7 @@ def main():
     server = Server(args.page)
     report = {}
     runs = [("phone 390x844", run_phone), ("desktop 1280x720", run_desktop),
-            ("storage refused or full", run_storage)]
+            ("japanese 390x844", run_japanese), ("storage refused or full", run_storage)]
     passed = failed = 0
     for name, run in runs:
         shots = args.shots / name.split()[0]

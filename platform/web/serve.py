@@ -6,6 +6,7 @@ files, and text, script and WebAssembly gzip-compressed when the browser takes i
 """
 
 import functools
+import email.utils
 import gzip
 import http.server
 import io
@@ -27,6 +28,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     _gzipped = {}  # path -> (mtime, bytes)
     _lock = threading.Lock()
+    sent = 0  # bytes of bodies sent since the start
 
     def end_headers(self):
         # The service worker keeps the page offline; the browser asks again every time.
@@ -40,13 +42,32 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         if ("gzip" not in self.headers.get("Accept-Encoding", "") or path.suffix not in COMPRESSED
                 or not path.is_file()):
             return super().send_head()
+        modified = int(path.stat().st_mtime)
+        since = self.headers.get("If-Modified-Since")
+        try:
+            unchanged = since is not None and email.utils.parsedate_to_datetime(since).timestamp() >= modified
+        except (TypeError, ValueError):
+            unchanged = False
+        if unchanged:
+            self.send_response(304)
+            self.end_headers()
+            return None
         body = self._compressed(path)
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(str(path)))
         self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("Last-Modified", self.date_time_string(modified))
         self.end_headers()
         return io.BytesIO(body)
+
+    def copyfile(self, source, outputfile):
+        # Counts what goes out, the way the browser test tells the size of the whole download.
+        counted = _Counted(outputfile)
+        super().copyfile(source, counted)
+        with self._lock:
+            type(self).sent += counted.bytes
 
     def _compressed(self, path):
         mtime = path.stat().st_mtime_ns
@@ -59,6 +80,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, format, *args):  # quiet: the game's console is what matters
         pass
+
+
+class _Counted:
+    def __init__(self, out):
+        self.out, self.bytes = out, 0
+
+    def write(self, data):
+        self.bytes += len(data)
+        return self.out.write(data)
 
 
 class PageServer(http.server.ThreadingHTTPServer):

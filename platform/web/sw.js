@@ -7,7 +7,8 @@ const CACHE = "pipkings-" + VERSION;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: "reload"}))))
+      // Asked again of the server, which answers "unchanged" for what the page just loaded.
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: "no-cache"}))))
       .then(() => self.skipWaiting()));
 });
 
