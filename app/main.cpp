@@ -68,13 +68,7 @@ void StartGame() {
     return;
   }
   // Each finished save goes to the browser's storage at once.
-  pk::SaveStore::Disk disk = pk::SaveStore::RealDisk();
-  disk.replace = [replace = disk.replace](const auto& from, const auto& to, std::string& why) {
-    if (!replace(from, to, why)) return false;
-    pk::web::FlushSaveFolder();
-    return true;
-  };
-  page.game->app.Save().SetDisk(std::move(disk));
+  page.game->app.Save().OnSaved([](const auto&, const auto&) { pk::web::FlushSaveFolder(); });
   pk::web::ExposeLayout(page.game->app);
   page.game->Boot();
   page.last = page.due = page.game->backend.MonotonicSeconds();
