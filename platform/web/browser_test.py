@@ -5,6 +5,7 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
 (390 x 844, device scale 3, touch) and at 1280 x 720:
   - the title appears (and how soon after the page opens);
   - touches play VS PLAYER, START, choose a die (its trace line in the console) and move it;
+  - turned on its side, the phone's canvas follows and still plays;
   - the match screen runs at the browser's frame rate;
   - a volume change made in the configuration panel survives a reload;
   - the texts and the privacy page follow the browser's language (Japanese too);
@@ -418,6 +419,20 @@ def run_phone(chromium, server, shots, report):
             shot(browser, shots, "5-offline-title", PHONE)
         finally:
             server.start()
+
+        # Turned on its side: the canvas follows at the device's pixel ratio, the title with it.
+        turned = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
+                      screenOrientation={"type": "landscapePrimary", "angle": 90})
+        browser.call("Emulation.setDeviceMetricsOverride", **turned)
+        size = [turned["width"] * PHONE["deviceScaleFactor"], turned["height"] * PHONE["deviceScaleFactor"]]
+        browser.wait_for("the canvas turned", lambda: browser.evaluate(
+            "[document.getElementById('canvas').width, document.getElementById('canvas').height]") == size)
+        point = browser.wait_for("the title laid out anew", lambda: (p := where(browser, "buttonPvp"))
+                                 and p[0] < turned["width"] and p[1] < turned["height"] and p)
+        browser.pump(1.0)
+        shot(browser, shots, "6-turned", turned)
+        touch(browser, point)
+        wait_shown(browser, "buttonVSPStart")
         no_errors(browser, report)
     finally:
         browser.close()
