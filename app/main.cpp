@@ -10,6 +10,7 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -58,13 +59,15 @@ void StartGame() {
     pk::SdlOptions options;
     options.gles = true;
     options.canQuit = false;
-    options.pace = false;
+    options.pace = false;  // the browser's animation frames pace the game
     options.fitToDisplay = false;
+    // The canvas has the device's own pixels; smoothing edges on top would cost a software
+    // renderer half its frame rate.
     options.samples = 0;
     options.saveFolder = pk::web::SAVE_FOLDER;
     page.game = std::make_unique<Game>(std::move(options));
   } catch (const std::exception& e) {
-    pk::web::ConsoleLog(std::string("pipkings: ") + e.what());
+    emscripten_console_error((std::string("pipkings: ") + e.what()).c_str());
     return;
   }
   // Each finished save goes to the browser's storage at once.

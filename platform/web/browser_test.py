@@ -9,6 +9,7 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
   - the match screen runs at the browser's frame rate;
   - a volume change made in the configuration panel survives a reload;
   - the texts and the privacy page follow the browser's language (Japanese too);
+  - the page's safe-area insets (a notch) move the widgets the game fits into its safe area;
   - with the server gone, a reload still plays (the service worker's copy);
   - storage the browser refuses, or that is full, leaves the game playing and the console
     saying why;
@@ -511,6 +512,17 @@ def run_japanese(chromium, server, shots, report):
         touch(browser, where(browser, "buttonTutorialR"))
         browser.pump(1.5)
         shot(browser, shots, "2-tutorial-page-2", PHONE)
+
+        # A notch and a home bar: the page's safe-area insets reach the game's safe area, which
+        # a scene fits its widgets into as it starts.
+        back = where(browser, "buttonTutorialBack")
+        touch(browser, back)
+        browser.call("Emulation.setSafeAreaInsetsOverride", insets={"top": 47, "bottom": 34})
+        touch(browser, wait_shown(browser, "buttonTutorial"))
+        inset = wait_shown(browser, "buttonTutorialBack")
+        check(inset[1] - back[1] > 20, f"the tutorial's BACK button at {back}, with a notch at {inset}")
+        browser.pump(1.0)
+        shot(browser, shots, "3-tutorial-notch", PHONE)
         no_errors(browser, report)
     finally:
         browser.close()
