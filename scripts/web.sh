@@ -75,9 +75,9 @@ for lib in "${libs[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get "${apt_opts[@]}" update
-  for spec in "${missing[@]}"; do
-    pkg=${spec%%=*} version=${spec#*=}
-    (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only "$spec")
+  for wanted in "${missing[@]}"; do
+    pkg=${wanted%%=*} version=${wanted#*=}
+    (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only "$wanted")
     rm -rf "$deps/src/$pkg-$version.tmp"
     # apt has checked the files against the archive's signed index; dpkg-source's own
     # signature check has no keyring to go by, so its words go to a log.

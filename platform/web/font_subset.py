@@ -72,8 +72,8 @@ def main():
     (args.out_dir / "characters.txt").write_text(text + "\n", encoding="utf-8")
     options = subset.Options()
     options.notdef_outline = True
-    for spec in args.font:
-        name, _, path = spec.partition("=")
+    for font_arg in args.font:
+        name, _, path = font_arg.partition("=")
         font = subset.load_font(path, options)
         subsetter = subset.Subsetter(options)
         subsetter.populate(text=text)
