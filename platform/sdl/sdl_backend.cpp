@@ -16,6 +16,7 @@
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/sdl_audio.hpp"
+#include "platform/sdl/start_profile.hpp"
 #include "platform/sdl/text_renderer.hpp"
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/web_page.hpp"
@@ -61,6 +62,10 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
 }
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
+  if (StartProfile::Wanted()) startProfile_ = std::make_unique<StartProfile>();
+  const auto mark = [this](const char* phase) {
+    if (startProfile_) startProfile_->Mark(phase);
+  };
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -76,6 +81,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     SDL_Quit();
     throw SdlStartError("no display to open a window on (no X11 or Wayland display found)");
   }
+  mark("sdl");
   counterStart_ = SDL_GetPerformanceCounter();
   counterPeriod_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 
@@ -134,7 +140,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     throw SdlStartError(std::string("the OpenGL driver offers less than ") + glName);
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
+  mark("window");
   SetIcon();
+  mark("icon");
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
 #endif
   SDL_DisplayMode mode;
@@ -143,9 +151,12 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
 
   auto log = [this](const std::string& line) { WriteLog(line); };
   text_ = std::make_unique<TextRenderer>(log);
+  mark("fonts");
   renderer_ = std::make_unique<Renderer>(*text_, log);
+  mark("renderer");
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
+  mark("audio");
 
   saveFolder_ = ChooseSaveFolder(options_.saveFolder, log);
 }
@@ -256,6 +267,7 @@ std::vector<std::uint8_t> SdlBackend::ReadPixels() const {
 }
 
 void SdlBackend::Present(const App& app) {
+  if (startProfile_) startProfile_->Mark("scenes");
   UpdateDrawableSize();
   BuildFrameView(app, frame_);
   frame_.screen = drawable_;
@@ -269,6 +281,12 @@ void SdlBackend::Present(const App& app) {
   renderer_->FrameSubmitted();  // a page's frames are paced by the browser
 #endif
   ++presentedFrames;
+  if (startProfile_) {
+    glFinish();
+    startProfile_->Mark("first frame");
+    WriteLog(startProfile_->Line());
+    startProfile_.reset();
+  }
   if (options_.pace) Pace();
 }
 

@@ -22,6 +22,7 @@ struct SDL_Window;
 namespace pk {
 
 class SdlAudio;
+class StartProfile;
 class TextRenderer;
 
 // The window or its OpenGL context could not be made: what is missing, in one line.
@@ -119,6 +120,7 @@ class SdlBackend final : public Backend {
   std::vector<std::uint8_t> captured_;
   std::uint64_t counterStart_ = 0;
   double counterPeriod_ = 0;
+  std::unique_ptr<StartProfile> startProfile_;  // until the first frame is shown, when asked for
 };
 
 }  // namespace pk
