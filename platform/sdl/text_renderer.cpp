@@ -166,7 +166,7 @@ TextRenderer::TextRenderer(std::function<void(const std::string&)> log) : log_(s
 }
 
 TextRenderer::~TextRenderer() {
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font.font);
   if (ttf_) TTF_Quit();
 }
 
@@ -178,22 +178,24 @@ const std::string& TextRenderer::FontFile(FontFace face, bool bold) const {
 TTF_Font* TextRenderer::Font(FontFace face, bool bold, int pixelSize) {
   const std::string& file = FontFile(face, bold);
   if (!ttf_ || file.empty()) return nullptr;
-  const auto key = std::make_tuple(static_cast<int>(face), bold, pixelSize);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  if (fonts_.size() >= 48) {  // sizes come and go with the window; keep the set small
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
+  // Each font is opened once and set to the size asked for: a face per size would keep a
+  // copy of its tables for every size the window has used.
+  const auto key = std::make_pair(static_cast<int>(face), bold);
+  auto it = fonts_.find(key);
+  if (it == fonts_.end()) {
+    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!font) {
+      if (log_) log_("text: cannot open " + file + ": " + TTF_GetError());
+      return nullptr;
+    }
+    // IPA Gothic has no bold face of its own: embolden it.
+    if (face == FontFace::Japanese && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    it = fonts_.emplace(key, OpenFont{font, pixelSize}).first;
   }
-  TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
-  if (!font) {
-    if (log_) log_("text: cannot open " + file + ": " + TTF_GetError());
-    return nullptr;
-  }
-  // IPA Gothic has no bold face of its own: embolden it.
-  if (face == FontFace::Japanese && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  fonts_[key] = font;
-  return font;
+  OpenFont& f = it->second;
+  if (f.pixelSize != pixelSize && TTF_SetFontSize(f.font, pixelSize) == 0) f.pixelSize = pixelSize;
+  return f.pixelSize == pixelSize ? f.font : nullptr;
 }
 
 bool TextRenderer::Covers(FontFace face, const std::string& text) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/widgets.hpp"
@@ -58,7 +58,11 @@ class TextRenderer {
 
   std::function<void(const std::string&)> log_;
   std::string latin_, latinBold_, japanese_;
-  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+  struct OpenFont {
+    TTF_Font* font;
+    int pixelSize;  // the size it is set to now
+  };
+  std::map<std::pair<int, bool>, OpenFont> fonts_;  // by face and boldness
   bool ttf_ = false;
 };
 
