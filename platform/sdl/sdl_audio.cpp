@@ -34,18 +34,6 @@ void QuietenAlsa() {
 
 SdlAudio::SdlAudio(std::function<void(const std::string&)> log, std::function<double()> clock)
     : clock_(std::move(clock)) {
-  for (int id = 1; id <= clips::COUNT; ++id) {
-    const std::vector<float> mono = SynthesiseClip(AudioClip{id}, SYNTH_RATE);
-    seconds_[id] = static_cast<float>(mono.size()) / static_cast<float>(SYNTH_RATE);
-    auto& pcm = pcm_[id];
-    pcm.reserve(mono.size() * 2);
-    for (float v : mono) {
-      const auto s = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-      pcm.push_back(s);
-      pcm.push_back(s);
-    }
-  }
-
   std::string why;
   QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -58,10 +46,6 @@ SdlAudio::SdlAudio(std::function<void(const std::string&)> log, std::function<do
     } else {
       open_ = true;
       Mix_AllocateChannels(0);
-      for (int id = 1; id <= clips::COUNT; ++id) {
-        chunks_[id] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm_[id].data()),
-                                        static_cast<Uint32>(pcm_[id].size() * sizeof(std::int16_t)));
-      }
     }
   }
   if (!open_ && log) log("audio: no audio device (" + why + "), the game runs silently");
@@ -77,8 +61,35 @@ SdlAudio::~SdlAudio() {
   if (sdlAudioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-float SdlAudio::ClipSeconds(AudioClip clip) const {
-  return clip.id >= 1 && clip.id <= clips::COUNT ? seconds_[clip.id] : 0.0f;
+void SdlAudio::Synthesise(int id) {
+  if (made_[id]) return;
+  made_[id] = true;
+  const std::vector<float> mono = SynthesiseClip(AudioClip{id}, SYNTH_RATE);
+  seconds_[id] = static_cast<float>(mono.size()) / static_cast<float>(SYNTH_RATE);
+  auto& pcm = pcm_[id];
+  pcm.reserve(mono.size() * 2);
+  for (float v : mono) {
+    const auto s = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    pcm.push_back(s);
+    pcm.push_back(s);
+  }
+  if (open_)
+    chunks_[id] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
+}
+
+bool SdlAudio::SynthesiseNext() {
+  for (int id = 1; id <= clips::COUNT; ++id)
+    if (!made_[id]) {
+      Synthesise(id);
+      return true;
+    }
+  return false;
+}
+
+float SdlAudio::ClipSeconds(AudioClip clip) {
+  if (clip.id < 1 || clip.id > clips::COUNT) return 0.0f;
+  Synthesise(clip.id);
+  return seconds_[clip.id];
 }
 
 bool SdlAudio::Valid(int voice) const {
@@ -107,6 +118,7 @@ void SdlAudio::ReleaseVoice(int voice) {
 
 void SdlAudio::Play(int voice, AudioClip clip) {
   if (!Valid(voice) || clip.id < 1 || clip.id > clips::COUNT) return;
+  Synthesise(clip.id);
   if (open_) {
     Mix_HaltChannel(voice);
     Mix_PlayChannel(voice, chunks_[clip.id], 0);

@@ -1,6 +1,7 @@
 #pragma once
-// Effect channels on SDL_mixer: one mixer channel per voice, the five effects synthesised at
-// start. Without an audio device the channels stay silent but still report playing for the
+// Effect channels on SDL_mixer: one mixer channel per voice. The five effects are synthesised
+// after the first frame, one a frame (SynthesiseNext), or when first played if that comes
+// sooner. Without an audio device the channels stay silent but still report playing for the
 // clip's length, so the game behaves the same.
 
 #include <array>
@@ -31,7 +32,9 @@ class SdlAudio final : public AudioDevice {
   void SetVolume(int voice, float volume) override;
 
   bool Silent() const { return !open_; }
-  float ClipSeconds(AudioClip clip) const;
+  float ClipSeconds(AudioClip clip);
+  // Synthesises one effect not made yet; false once all are.
+  bool SynthesiseNext();
 
  private:
   struct Voice {
@@ -40,12 +43,14 @@ class SdlAudio final : public AudioDevice {
     double silentEndsAt = -1;  // silent mode only
   };
   bool Valid(int voice) const;
+  void Synthesise(int id);  // unless made already
 
   std::function<double()> clock_;
   bool open_ = false;
   bool sdlAudioInit_ = false;
   std::array<std::vector<std::int16_t>, clips::COUNT + 1> pcm_{};  // stereo, interleaved
   std::array<float, clips::COUNT + 1> seconds_{};
+  std::array<bool, clips::COUNT + 1> made_{};
   std::array<Mix_Chunk*, clips::COUNT + 1> chunks_{};
   std::vector<Voice> voices_;
 };
