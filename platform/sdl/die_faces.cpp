@@ -38,6 +38,21 @@ DieLook DieLookOf(Material m) {
   return m == Material::DotDiceBlack || m == Material::NumberDiceBlack ? CHARCOAL : IVORY;
 }
 
+std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& rgba, int size) {
+  const int half = size / 2;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(half * half * 4));
+  const auto at = [&](int x, int y, int c) {
+    return static_cast<int>(rgba[static_cast<std::size_t>((y * size + x) * 4 + c)]);
+  };
+  for (int y = 0; y < half; ++y)
+    for (int x = 0; x < half; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        out[static_cast<std::size_t>((y * half + x) * 4 + c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
 std::vector<std::array<float, 2>> PipLayout(int value) {
   constexpr float D = 0.5f;
   switch (value) {

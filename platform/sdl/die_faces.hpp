@@ -29,6 +29,10 @@ int DieMaterialIndex(Material material);
 // font) the numeral materials show pips.
 std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRenderer* text);
 
+// The next smaller level of a square RGBA picture `size` pixels wide (size even): each pixel
+// the mean of the four it covers, as a texture's mipmap levels are made.
+std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& rgba, int size);
+
 // Pip centres of a value on a face, in -1..1 face units.
 std::vector<std::array<float, 2>> PipLayout(int value);
 

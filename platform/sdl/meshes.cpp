@@ -51,7 +51,7 @@ MeshData BuildBox() {
 MeshData BuildRoundedDie(float edgeRadius) {
   const float r = std::clamp(edgeRadius, 0.0f, 0.5f);
   // Grid lines spaced evenly in angle over each rounded band, one flat quad in the middle.
-  constexpr int STEPS = 3;
+  constexpr int STEPS = 2;
   std::vector<float> band;
   for (int k = 0; k <= STEPS; ++k) {
     const float phi = static_cast<float>(k) / STEPS * (std::numbers::pi_v<float> / 4);

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
@@ -66,6 +68,11 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   const auto mark = [this](const char* phase) {
     if (startProfile_) startProfile_->Mark(phase);
   };
+  // Mesa's software rasteriser starts a thread per core. The game's frames mostly shade a
+  // few small rectangles, for which waking many threads costs more than the shading; four
+  // still draw a whole frame within a 60 Hz frame. A setting of the user's own stands.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  setenv("LP_NUM_THREADS", std::to_string(std::min(4u, cores)).c_str(), 0);
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -108,6 +115,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     }
     return gl_ != nullptr;
   };
+  bool software = false;
 #ifdef __EMSCRIPTEN__
   // One canvas and one WebGL2 context, paced by the browser's animation frames.
   if (!open(options_.samples)) {
@@ -117,10 +125,11 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   }
 #else
   const char* const glName = options_.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
-  if (open(0) && options_.samples > 0) {
+  if (open(0)) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
-    if (name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos) {
+    software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    if (!software && options_.samples > 0) {
       SDL_GL_DeleteContext(gl_);
       SDL_DestroyWindow(window_);
       gl_ = nullptr;
@@ -141,8 +150,6 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
   mark("window");
-  SetIcon();
-  mark("icon");
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
 #endif
   SDL_DisplayMode mode;
@@ -153,6 +160,10 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   text_ = std::make_unique<TextRenderer>(log);
   mark("fonts");
   renderer_ = std::make_unique<Renderer>(*text_, log);
+  // Mesa's software rasteriser keeps the back buffer's picture through a swap on X11 (the swap
+  // copies it out) and offscreen (the swap does nothing), so it need only shade what changed.
+  keepsPicture_ = software && (driver == "x11" || driver == "offscreen");
+  renderer_->SetKeepsPicture(keepsPicture_);
   mark("renderer");
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
@@ -226,6 +237,10 @@ InputEvents SdlBackend::PollInput() {
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.paused = true;
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.resumed = true;
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+        // Uncovered or shown again: the window needs the whole picture once more.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          renderer_->ForgetPicture();
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         in.paused = true;
@@ -271,15 +286,21 @@ void SdlBackend::Present(const App& app) {
   UpdateDrawableSize();
   BuildFrameView(app, frame_);
   frame_.screen = drawable_;
-  renderer_->Draw(frame_, banner_);
+  // A picture to keep must be in the framebuffer, which most windows lose after a swap.
+  if (capture_ && !keepsPicture_) renderer_->ForgetPicture();
+  const bool drawn = renderer_->Draw(frame_, banner_);
   if (capture_) {
     captured_ = ReadPixels();
     capture_ = false;
   }
-  SDL_GL_SwapWindow(window_);
+  // An unchanged picture is not shown again: the window still shows it.
+  if (drawn) {
+    SDL_GL_SwapWindow(window_);
 #ifndef __EMSCRIPTEN__
-  renderer_->FrameSubmitted();  // a page's frames are paced by the browser
+    renderer_->FrameSubmitted();  // a page's frames are paced by the browser
 #endif
+    ++drawnFrames;
+  }
   ++presentedFrames;
   if (startProfile_) {
     glFinish();
@@ -287,6 +308,12 @@ void SdlBackend::Present(const App& app) {
     WriteLog(startProfile_->Line());
     startProfile_.reset();
   }
+  // Off the first frame's way: the window icon (a page has none), then the sound effects,
+  // one a frame.
+#ifndef __EMSCRIPTEN__
+  if (presentedFrames == 1) SetIcon();
+#endif
+  if (presentedFrames > 1) audio_->SynthesiseNext();
   if (options_.pace) Pace();
 }
 

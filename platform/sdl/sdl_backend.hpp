@@ -93,7 +93,8 @@ class SdlBackend final : public Backend {
   TextRenderer& text() { return *text_; }
   SdlAudio& audio() { return *audio_; }
   SDL_Window* window() const { return window_; }
-  int presentedFrames = 0;
+  int presentedFrames = 0;  // frames shown, whether drawn or unchanged
+  int drawnFrames = 0;      // frames that changed the picture
 
  private:
   void UpdateDrawableSize();
@@ -106,6 +107,7 @@ class SdlBackend final : public Backend {
   void* gl_ = nullptr;
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
   bool vsync_ = false;
+  bool keepsPicture_ = false;  // the framebuffer holds its picture from one frame to the next
   int refreshRate_ = 60;
   int targetFps_ = 60;
   double nextFrameAt_ = 0;

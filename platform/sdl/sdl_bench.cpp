@@ -1,11 +1,20 @@
-// sdl-bench: what one frame of the real renderer costs at 540 x 960 on SDL's offscreen driver:
-// a full board (25 tiles, ten dice in the four materials), a canvas of texts, buttons and
-// marks, the banner. CPU time is the game thread's; real time includes Mesa finishing the
-// frame; the "process" run counts llvmpipe's own threads as well.
+// sdl-bench: what frames of the real renderer cost at 540 x 960 on SDL's offscreen driver (on
+// a machine without a GPU, Mesa's llvmpipe).
+//
+//   BM_FullBoardFrame   a full board (25 tiles, ten dice in the four materials), a canvas of
+//                       texts, buttons and marks, the banner, one die rolling in place
+//   BM_TitleFrame       the title: name, five buttons, the banner and the spinning die
+//   BM_StillFrame       the board with nothing moving: an unchanged picture is not drawn
+//
+// "cached:1" draws only what changed since the last frame (the game's way), "cached:0" every
+// frame whole. The "process" runs count the CPU of every thread (llvmpipe rasterises on its
+// own threads), the others the game thread's; real time includes Mesa finishing the frame.
+// "pixels" is the share of the screen shaded per frame.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,6 +24,7 @@
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/scene.hpp"
+#include "platform/tween.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/widgets.hpp"
 
@@ -105,41 +115,113 @@ void BuildMatchLike(Scene& s) {
   dm.material = Material::DotDiceWhite;
 }
 
+// Rolls a die in place over and over, as a roll in the match does.
+void Roll(Scene& s, Object& die) {
+  Sequence roll = s.Tweens().NewSequence();
+  const Vec3 at = die.transform.localPosition;
+  roll.Append(s.Tweens().Jump(die.ref(), at, 1.2f, 1, 0.8f)).Join(s.Tweens().Rotate(die.ref(), {360, 180, 90}, 0.8f));
+  roll.SetLoops(-1, LoopType::Incremental).SetLink(die.ref());
+}
+
+void BuildRollingBoard(Scene& s) {
+  BuildMatchLike(s);
+  for (Object* o : s.Roots())
+    if (o->name() == "Dice") {
+      Roll(s, *o);
+      break;
+    }
+}
+
+void BuildTitleLike(Scene& s) {
+  Object& cam = s.Create("Main Camera");
+  cam.transform.localPosition = {0, 10, 0};
+  cam.transform.localEuler = {90, 0, 0};
+  cam.AddComponent<Camera>();
+  Object& light = s.Create("Directional Light");
+  light.transform.localEuler = {35, -30, 0};
+  light.AddComponent<Light>();
+  Object& canvas = s.Create("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  Object& vignette = s.CreateWidget("Vignette", canvas);
+  vignette.GetComponent<RectTransform>()->Fill();
+  vignette.GetComponent<RectTransform>()->sizeDelta = {6000, 0};
+  auto& vi = vignette.AddComponent<Image>();
+  vi.sprite = Sprite::Vignette;
+  vi.colour = {0, 0, 0, 0.55f};
+  const Colour teal{0.165f, 0.616f, 0.561f, 1}, none{0, 0, 0, 0};
+  Widget(s, canvas, {0.5f, 1}, {0, -310}, {1040, 200}, Sprite::Rect, none, "PIPKINGS", 156);
+  Widget(s, canvas, {0.5f, 1}, {0, -440}, {1000, 70}, Sprite::Rect, none, "DICE ON A 5x5 BOARD", 44);
+  const char* labels[5] = {"VS CPU", "VS PLAYER", "TUTORIAL", "CONFIG", "EXIT"};
+  for (int i = 0; i < 5; ++i)
+    Widget(s, canvas, {0.5f, 0.5f}, {0, -40.0f - 160.0f * static_cast<float>(i)}, {660, 140}, Sprite::RoundedRect,
+           teal, labels[i], 64);
+  Object& die = s.CreateWidget("animationDiceWhite", canvas);
+  die.GetComponent<RectTransform>()->anchoredPosition = {0, 270};
+  die.GetComponent<RectTransform>()->sizeDelta = {1, 1};
+  die.transform.localScale = {210, 210, 210};
+  auto& dm = die.AddComponent<MeshRenderer>();
+  dm.mesh = MeshKind::Die;
+  dm.material = Material::DotDiceWhite;
+  s.Tweens().Rotate(die.ref(), {45, 405, 45}, 3).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+}
+
 struct Rig {
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<App> app;
-  explicit Rig(int samples) {
+  Rig(void (*build)(Scene&), bool cached) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SdlOptions o;
     o.pace = false;
     o.audio = false;
     o.fitToDisplay = false;
-    o.samples = samples;
     o.saveFolder = std::filesystem::temp_directory_path() / "pipkings-sdl-bench";
     backend = std::make_unique<SdlBackend>(o);
+    backend->renderer().SetRedraw(cached ? Renderer::Redraw::Changes : Renderer::Redraw::Whole);
     app = std::make_unique<App>(*backend);
-    app->RegisterScene("Bench", BuildMatchLike);
+    app->RegisterScene("Bench", build);
     app->Boot("Bench");
     backend->ShowBanner(BannerPosition::Bottom);
-    for (int i = 0; i < 5; ++i) app->RunFrame(1.0f / 60.0f);  // text textures made
+    for (int i = 0; i < 5; ++i) app->RunFrame(1.0f / 60.0f);  // text textures and programs made
   }
 };
 
-void BM_FullBoardFrame(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
+void Frames(benchmark::State& state, void (*build)(Scene&)) {
+  Rig rig(build, state.range(0) != 0);
+  double pixels = 0;
   for (auto _ : state) {
     rig.app->RunFrame(1.0f / 60.0f);
     glFinish();
+    pixels += static_cast<double>(rig.backend->renderer().LastDrawnPixels());
   }
+  const Vec2 screen = rig.backend->ScreenSize();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pixels"] = pixels / std::max<double>(1, static_cast<double>(state.iterations())) /
+                             static_cast<double>(screen.x * screen.y);
 }
-// The argument is the multisampling asked for (4, as the game asks; a software rasteriser
-// gets none either way, so on llvmpipe both runs measure the same thing).
-BENCHMARK(BM_FullBoardFrame)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullBoardFrame)->Name("BM_FullBoardFrame/process")->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FullBoardFrame(benchmark::State& state) { Frames(state, BuildRollingBoard); }
+void BM_TitleFrame(benchmark::State& state) { Frames(state, BuildTitleLike); }
+void BM_StillFrame(benchmark::State& state) { Frames(state, BuildMatchLike); }
+
+// Each as the game draws (cached:1) and drawn whole every frame (cached:0).
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, fn)->ArgName("cached")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark((std::string(name) + "/process").c_str(), fn)
+      ->ArgName("cached")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
 
 }  // namespace
 }  // namespace pk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  pk::Register("BM_FullBoardFrame", pk::BM_FullBoardFrame);
+  pk::Register("BM_TitleFrame", pk::BM_TitleFrame);
+  pk::Register("BM_StillFrame", pk::BM_StillFrame);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

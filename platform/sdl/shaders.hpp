@@ -1,6 +1,7 @@
 #pragma once
 // GLSL sources of the renderer's programs; GlProgram puts the version and precision lines
-// of the context (desktop GL 3.3 core, or OpenGL ES 3.0 / WebGL2) in front.
+// of the context (desktop GL 3.3 core, or OpenGL ES 3.0 / WebGL2) in front, the renderer the
+// program's defines. Keep to what GLSL 3.30 and GLSL ES 3.00 both take.
 
 namespace pk::shaders {
 
@@ -43,10 +44,9 @@ uniform vec3 uLightColour;   // colour times intensity
 uniform float uAmbient;
 uniform vec3 uEye;           // camera position, or the view direction when uOrtho
 uniform int uOrtho;
-uniform sampler2DArray uFaces;
-uniform float uLayerBase;
+uniform sampler2DArray uFaces;  // the material's six faces
 uniform int uFaceTurns;      // dice: quarter turns of each face's picture, two bits a face
-uniform vec4 uShadows[16];   // dice: centre and half size
+uniform vec4 uShadows[16];   // dice whose shadows reach this tile: centre and half size
 uniform int uShadowCount;
 uniform vec2 uScreen;
 uniform vec3 uSlate;
@@ -59,10 +59,15 @@ vec3 Light(vec3 n) {
   return (vec3(uAmbient * sky) + uLightColour * diff) * 0.8;
 }
 
-float Specular(vec3 n, float power) {
+// A highlight of power 24, by squaring rather than pow(), which costs a software rasteriser
+// a logarithm and an exponential per pixel.
+float Specular(vec3 n) {
   vec3 v = uOrtho == 1 ? normalize(uEye) : normalize(uEye - vWorld);
   vec3 h = normalize(v - uLightDir);
-  return pow(max(dot(n, h), 0.0), power);
+  float s = max(dot(n, h), 0.0);
+  float s2 = s * s;
+  float s8 = s2 * s2 * s2 * s2;
+  return s8 * s8 * s8;
 }
 
 float Vignette() {
@@ -111,16 +116,18 @@ void main() {
   if (turn == 1) q = vec2(q.y, -q.x);
   else if (turn == 2) q = -q;
   else if (turn == 3) q = vec2(-q.y, q.x);
-  vec3 tex = texture(uFaces, vec3(q + 0.5, uLayerBase + vLayer)).rgb * uColour.rgb;
-  c = tex * Light(n) + uLightColour * (0.12 * Specular(n, 24.0));
+  vec3 tex = texture(uFaces, vec3(q + 0.5, vLayer)).rgb * uColour.rgb;
+  c = tex * Light(n) + uLightColour * (0.12 * Specular(n));
 #else
-  c = uColour.rgb * Light(n) + uLightColour * (0.1 * Specular(n, 24.0));
+  c = uColour.rgb * Light(n) + uLightColour * (0.1 * Specular(n));
 #endif
   fragColour = vec4(c * uColour.a, uColour.a);  // premultiplied; opaque in the scene
 }
 )";
 
-// Full-screen passes: the backdrop with its vignette, and flat overlays (the fade).
+// Full-screen passes: flat overlays (the fade, LOOK 0), the backdrop with its vignette
+// (LOOK 1), and the backdrop with a vignette image over it in the same pass (LOOK 2, as
+// WIDGET_FS draws SPRITE 9 over it).
 inline constexpr const char* SCREEN_VS = R"(
 layout(location = 0) in vec2 aCorner;
 out vec2 vUV;
@@ -133,19 +140,27 @@ void main() {
 inline constexpr const char* SCREEN_FS = R"(
 in vec2 vUV;
 uniform vec4 uColour;
-uniform int uVignette;
 uniform vec2 uScreen;
+uniform vec4 uVignette;    // LOOK 2: the vignette image's colour
+uniform mat4 uFromScreen;  // LOOK 2: pixels to the image's local point from its centre
+uniform vec2 uHalf;        // LOOK 2: half the image's size
 out vec4 fragColour;
 void main() {
-  if (uVignette == 1) {
-    vec2 q = (vUV - 0.5) * 2.0;
-    q.x *= mix(1.0, uScreen.x / uScreen.y, 0.5);
-    float v = 1.0 - 0.42 * smoothstep(0.3, 1.5, length(q));
-    float lift = 1.0 + 0.1 * (vUV.y - 0.5);  // a little lighter towards the top
-    fragColour = vec4(uColour.rgb * v * lift, 1.0);
-  } else {
-    fragColour = vec4(uColour.rgb * uColour.a, uColour.a);  // premultiplied
-  }
+#if LOOK == 0
+  fragColour = vec4(uColour.rgb * uColour.a, uColour.a);  // premultiplied
+#else
+  vec2 q = (vUV - 0.5) * 2.0;
+  q.x *= mix(1.0, uScreen.x / uScreen.y, 0.5);
+  float v = 1.0 - 0.42 * smoothstep(0.3, 1.5, length(q));
+  float lift = 1.0 + 0.1 * (vUV.y - 0.5);  // a little lighter towards the top
+  vec3 c = uColour.rgb * v * lift;
+#if LOOK == 2
+  vec2 p = (uFromScreen * vec4(gl_FragCoord.xy, 0.0, 1.0)).xy;
+  float va = smoothstep(0.45, 1.4, length(p / max(uHalf, vec2(1.0)))) * uVignette.a;
+  c = uVignette.rgb * va + c * (1.0 - va);
+#endif
+  fragColour = vec4(c, 1.0);
+#endif
 }
 )";
 

@@ -474,5 +474,94 @@ TEST_F(RenderTest, DieUnderACanvasDrawsAsASolidCube) {
   EXPECT_LT(pic.At({mid.x + 230, mid.y + 230}).Sum(), 200);  // nothing beyond the die
 }
 
+// The board with a die on it, and over it a canvas: a text, a button and a die of its own.
+void BoardUnderACanvas(Scene& s) {
+  Board(0)(s);
+  Object& d = s.Create("Dice");
+  d.transform.localPosition = {0, 0.95f, 0};
+  d.transform.localScale = {0.78f, 0.78f, 0.78f};
+  auto& dm = d.AddComponent<MeshRenderer>();
+  dm.mesh = MeshKind::Die;
+  dm.material = Material::DotDiceBlack;
+  Object& canvas = s.Create("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  Object& t = s.CreateWidget("text", canvas);
+  t.GetComponent<RectTransform>()->anchoredPosition = {0, 700};
+  t.GetComponent<RectTransform>()->sizeDelta = {1000, 160};
+  t.AddComponent<Text>().text = "TURN:01";
+  Object& b = s.CreateWidget("button", canvas);
+  b.GetComponent<RectTransform>()->anchoredPosition = {0, -700};
+  b.GetComponent<RectTransform>()->sizeDelta = {500, 140};
+  b.AddComponent<Image>().sprite = Sprite::RoundedRect;
+  Object& cd = s.CreateWidget("canvasDie", canvas);
+  cd.GetComponent<RectTransform>()->anchoredPosition = {300, 500};
+  cd.GetComponent<RectTransform>()->sizeDelta = {1, 1};
+  cd.transform.localScale = {200, 200, 200};
+  auto& cm = cd.AddComponent<MeshRenderer>();
+  cm.mesh = MeshKind::Die;
+  cm.material = Material::DotDiceWhite;
+}
+
+int DifferentPixels(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (Distance(a.Pixel(x, y), b.Pixel(x, y)) != 0) ++n;
+  return n;
+}
+
+// Only what changed is drawn again, and the picture is the one a whole redraw makes, to the bit:
+// a die moving and lifting (its shadow with it), a tile lit, a text, a fading button, a die
+// turning under the canvas, the fade.
+TEST_F(RenderTest, FramesDrawnInPartAreThePicturesDrawnWhole) {
+  Run(BoardUnderACanvas);
+  Scene& scene = app_->ActiveScene();
+  Renderer& renderer = backend_->renderer();
+  const auto drawnInPart = [&](const std::string& change, Colour fade = {0, 0, 0, 0}) {
+    FrameView view = CurrentView();
+    view.fade = fade;
+    backend_->Draw(view);
+    const long long shaded = renderer.LastDrawnPixels();
+    const Picture part = Capture(backend_->ReadPixels());
+    renderer.ForgetPicture();
+    backend_->Draw(view);
+    const Picture whole = Capture(backend_->ReadPixels());
+    EXPECT_EQ(DifferentPixels(part, whole), 0) << change << ": " << part.Save("part_" + change) << " "
+                                                << whole.Save("whole_" + change);
+    return shaded;
+  };
+  const long long screen = static_cast<long long>(backend_->ScreenSize().x * backend_->ScreenSize().y);
+  Object& die = *scene.Find("Dice");
+  die.transform.localPosition = {1, 0.95f, 0};
+  EXPECT_LT(drawnInPart("die_moved"), screen / 8);
+  die.transform.localPosition = {1, 2.2f, 1};
+  die.transform.localEuler = {30, 20, 0};
+  EXPECT_LT(drawnInPart("die_lifted"), screen / 8);
+  for (Object* o : scene.Roots())
+    if (o->name() == "Tile" && o->transform.localPosition.x == 2) o->GetComponent<MeshRenderer>()->colour = {0, 1, 1, 1};
+  drawnInPart("tiles_lit");
+  scene.Find("text")->GetComponent<Text>()->text = "TURN:02";
+  EXPECT_LT(drawnInPart("text"), screen / 8);
+  scene.Find("button")->GetComponent<Image>()->colour = {0.2f, 0.6f, 0.5f, 0.5f};
+  EXPECT_LT(drawnInPart("button_fading"), screen / 8);
+  scene.Find("canvasDie")->transform.localEuler = {20, 35, 10};
+  EXPECT_LT(drawnInPart("canvas_die_turned"), screen / 8);
+  EXPECT_EQ(drawnInPart("half_faded", {0, 0, 0, 0.5f}), screen);
+  drawnInPart("fade_gone");
+}
+
+TEST_F(RenderTest, AnUnchangedPictureIsNotDrawnOrShownAgain) {
+  const Picture first = Run(Board(0));
+  const int drawn = backend_->drawnFrames;
+  const Picture again = Frames(3);
+  EXPECT_EQ(backend_->drawnFrames, drawn);
+  EXPECT_EQ(backend_->presentedFrames, drawn + 3);
+  EXPECT_EQ(DifferentPixels(first, again), 0) << again.Save("unchanged");
+  app_->ActiveScene().Find("Tile")->GetComponent<MeshRenderer>()->colour = {1, 0, 1, 1};
+  Frames();
+  EXPECT_EQ(backend_->drawnFrames, drawn + 1);
+}
+
 }  // namespace
 }  // namespace pk::test
