@@ -150,7 +150,7 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
         const float m = ink[static_cast<std::size_t>(c)] * shade[k];
         const float out = b + (m - b) * cover[k];
         rgba[k * 4 + static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(out, 0.0f, 1.0f) * 255.0f));
+            static_cast<std::uint8_t>(std::clamp(out, 0.0f, 1.0f) * 255.0f + 0.5f);  // rounded, as lround would
       }
       rgba[k * 4 + 3] = 255;
     }
