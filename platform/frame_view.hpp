@@ -16,7 +16,8 @@ namespace pk {
 
 class App;
 
-// view mirrors z (the camera looks along its own +z): front faces wind clockwise on screen.
+// view mirrors z (the camera looks along its own +z): seen from outside, the meshes'
+// triangles wind anticlockwise on screen through it.
 struct CameraView {
   bool valid = false;  // no main camera: draw no meshes
   Mat4 view;

@@ -17,7 +17,8 @@ struct MeshVertex {
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
-  std::vector<std::uint32_t> indices;  // triangles, clockwise seen from outside on screen
+  std::vector<std::uint32_t> indices;  // triangles, anticlockwise on screen seen from outside
+                                       // through the game's views (which mirror z)
 };
 
 // The die's faces (DieFaces) carry their pictures' right and up; the meshes map the texture's
