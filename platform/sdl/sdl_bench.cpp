@@ -52,14 +52,19 @@ void Widget(Scene& s, Object& parent, Vec2 anchor, Vec2 pos, Vec2 size, Sprite s
   }
 }
 
-void BuildMatchLike(Scene& s) {
+// The camera straight down on the board, and the light at these angles.
+void CameraAndLight(Scene& s, Euler lightAngles) {
   Object& cam = s.Create("Main Camera");
   cam.transform.localPosition = {0, 10, 0};
   cam.transform.localEuler = {90, 0, 0};
   cam.AddComponent<Camera>();
   Object& light = s.Create("Directional Light");
-  light.transform.localEuler = {60, -25, 0};
+  light.transform.localEuler = lightAngles;
   light.AddComponent<Light>();
+}
+
+void BuildMatchLike(Scene& s) {
+  CameraAndLight(s, {60, -25, 0});
   Object& bg = s.Create("BGCol");
   bg.transform.localPosition = {0, -1, 0};
   bg.transform.localScale = {40, 0.1f, 40};
@@ -133,13 +138,7 @@ void BuildRollingBoard(Scene& s) {
 }
 
 void BuildTitleLike(Scene& s) {
-  Object& cam = s.Create("Main Camera");
-  cam.transform.localPosition = {0, 10, 0};
-  cam.transform.localEuler = {90, 0, 0};
-  cam.AddComponent<Camera>();
-  Object& light = s.Create("Directional Light");
-  light.transform.localEuler = {35, -30, 0};
-  light.AddComponent<Light>();
+  CameraAndLight(s, {35, -30, 0});
   Object& canvas = s.Create("Canvas");
   canvas.AddComponent<Canvas>();
   canvas.AddComponent<RectTransform>().Fill();
