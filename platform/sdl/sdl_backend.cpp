@@ -38,6 +38,22 @@ void SetGlAttributes(bool gles, int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
 }
 
+// Whether the back buffer still holds the last frame's picture once it has been shown: two
+// frames in two shades of the backdrop's navy (too close to see), then a look at the pixel
+// the next frame would start from. A window that flips between buffers shows the older shade.
+bool SwapKeepsPicture(SDL_Window* window) {
+  const auto show = [window](float blue) {
+    glClearColor(0.106f, 0.133f, blue, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+  };
+  show(50 / 255.0f);
+  show(52 / 255.0f);
+  std::uint8_t pixel[4] = {};
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  return pixel[2] == 52;
+}
+
 }  // namespace
 
 std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
@@ -162,7 +178,8 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   renderer_ = std::make_unique<Renderer>(*text_, log);
   // Mesa's software rasteriser keeps the back buffer's picture through a swap on X11 (the swap
   // copies it out) and offscreen (the swap does nothing), so it need only shade what changed.
-  keepsPicture_ = software && (driver == "x11" || driver == "offscreen");
+  // The window is asked as well: a Mesa that flips buffers there would show stale rectangles.
+  keepsPicture_ = software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture(window_);
   renderer_->SetKeepsPicture(keepsPicture_);
   mark("renderer");
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
