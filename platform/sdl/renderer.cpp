@@ -131,6 +131,7 @@ struct Renderer::Impl {
   FrameDamage damage;
   std::uint64_t lastView = 0;  // what every piece depends on: screen, camera, light
   long long drawnPixels = 0;
+  std::vector<PixelRect> drawnRects;  // where the last Draw shaded
 
   // This frame's pieces.
   std::vector<Item> items;
@@ -767,7 +768,8 @@ struct Renderer::Impl {
     const std::uint64_t view = ViewSignature(f);
     const bool whole = redraw == Redraw::Whole || forgotten || view != lastView;
     for (const Item& it : items) damage.Add(it.signature, it.bounds);
-    std::vector<PixelRect> rects = damage.Finish(static_cast<int>(size.x), static_cast<int>(size.y), whole);
+    std::vector<PixelRect>& rects = drawnRects;
+    rects = damage.Finish(static_cast<int>(size.x), static_cast<int>(size.y), whole);
     if (!rects.empty() && !keepsPicture) rects = {Screen()};
     lastView = view;
     forgotten = false;
@@ -805,6 +807,8 @@ void Renderer::ForgetPicture() { impl_->forgotten = true; }
 bool Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { return impl_->Draw(frame, banner); }
 
 long long Renderer::LastDrawnPixels() const { return impl_->drawnPixels; }
+
+const std::vector<PixelRect>& Renderer::LastDrawnRects() const { return impl_->drawnRects; }
 
 void Renderer::FrameSubmitted() {
   GLsync& oldest = impl_->inFlight[impl_->nextFence];

@@ -14,6 +14,7 @@
 
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
+#include "platform/sdl/frame_damage.hpp"
 
 namespace pk {
 
@@ -51,6 +52,8 @@ class Renderer {
   bool Draw(const FrameView& frame, const BannerStrip& banner);
   // The pixels the last Draw shaded (whole screen = width x height); for benchmarks.
   long long LastDrawnPixels() const;
+  // The rectangles the last Draw shaded (screen pixels, lower-left origin).
+  const std::vector<PixelRect>& LastDrawnRects() const;
 
   // Call once a frame is handed to the display: waits for the frame two back to finish, so
   // the driver never holds more than two. Mesa's offscreen surface never waits at the swap,

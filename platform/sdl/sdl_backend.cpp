@@ -20,6 +20,9 @@
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/start_profile.hpp"
 #include "platform/sdl/text_renderer.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/sdl/x11_present.hpp"
+#endif
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/web_page.hpp"
 #endif
@@ -176,10 +179,15 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   text_ = std::make_unique<TextRenderer>(log);
   mark("fonts");
   renderer_ = std::make_unique<Renderer>(*text_, log);
-  // Mesa's software rasteriser keeps the back buffer's picture through a swap on X11 (the swap
-  // copies it out) and offscreen (the swap does nothing), so it need only shade what changed.
-  // The window is asked as well: a Mesa that flips buffers there would show stale rectangles.
-  keepsPicture_ = software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture(window_);
+  // With Mesa's software rasteriser the renderer need only shade what changed, where the back
+  // buffer keeps its picture from one frame to the next: in an X11 window that shows frames by
+  // copying out their changed rectangles (the back buffer is never swapped away), or where a
+  // swap is seen to keep it (offscreen, where the swap does nothing). A Mesa that flipped
+  // buffers would fail that look and get whole frames.
+#ifndef __EMSCRIPTEN__
+  if (software && driver == "x11") subBuffer_ = SubBufferPresenter::For(window_);
+#endif
+  keepsPicture_ = subBuffer_ || (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture(window_));
   renderer_->SetKeepsPicture(keepsPicture_);
   mark("renderer");
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -312,7 +320,8 @@ void SdlBackend::Present(const App& app) {
   }
   // An unchanged picture is not shown again: the window still shows it.
   if (drawn) {
-    SDL_GL_SwapWindow(window_);
+    if (subBuffer_) subBuffer_->Show(renderer_->LastDrawnRects());
+    else SDL_GL_SwapWindow(window_);
 #ifndef __EMSCRIPTEN__
     renderer_->FrameSubmitted();  // a page's frames are paced by the browser
 #endif

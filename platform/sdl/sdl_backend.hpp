@@ -23,6 +23,7 @@ namespace pk {
 
 class SdlAudio;
 class StartProfile;
+class SubBufferPresenter;
 class TextRenderer;
 
 // The window or its OpenGL context could not be made: what is missing, in one line.
@@ -108,6 +109,7 @@ class SdlBackend final : public Backend {
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
   bool vsync_ = false;
   bool keepsPicture_ = false;  // the framebuffer holds its picture from one frame to the next
+  std::unique_ptr<SubBufferPresenter> subBuffer_;  // shows the changed rectangles (X11, software GL)
   int refreshRate_ = 60;
   int targetFps_ = 60;
   double nextFrameAt_ = 0;
