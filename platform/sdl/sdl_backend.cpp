@@ -20,9 +20,7 @@
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/start_profile.hpp"
 #include "platform/sdl/text_renderer.hpp"
-#ifndef __EMSCRIPTEN__
 #include "platform/sdl/x11_present.hpp"
-#endif
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/web_page.hpp"
 #endif
