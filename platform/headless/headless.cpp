@@ -1,11 +1,7 @@
 #include "platform/headless/headless.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "platform/frame_view.hpp"
 #include "platform/widgets.hpp"
@@ -69,34 +65,13 @@ std::vector<int> HeadlessAudio::Voices() const {
 
 // --- Backend ---
 
-namespace {
-std::filesystem::path FreshTempFolder() {
-  static std::atomic<int> counter{0};
-  std::error_code ec;
-  const auto base = std::filesystem::temp_directory_path(ec);
-  for (;;) {
-    auto p = base / ("pipkings-headless-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    if (std::filesystem::create_directories(p, ec)) return p;
-    if (ec) return base / "pipkings-headless";
-  }
-}
-}  // namespace
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)), wall_(options_.wallClock) {
-  if (options_.saveFolder.empty()) {
-    saveFolder_ = FreshTempFolder();
-    ownsSaveFolder_ = true;
-  } else {
-    saveFolder_ = options_.saveFolder;
-  }
+  if (options_.saveFolder.empty()) ownFolder_ = std::make_unique<ScratchFolder>("pipkings-headless");
+  saveFolder_ = ownFolder_ ? ownFolder_->path() : options_.saveFolder;
 }
 
-HeadlessBackend::~HeadlessBackend() {
-  if (ownsSaveFolder_) {
-    std::error_code ec;
-    std::filesystem::remove_all(saveFolder_, ec);
-  }
-}
+HeadlessBackend::~HeadlessBackend() = default;
 
 InputEvents HeadlessBackend::PollInput() {
   InputEvents ev = std::move(pending_);

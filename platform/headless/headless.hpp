@@ -13,6 +13,7 @@
 #include "platform/app.hpp"
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
+#include "platform/scratch_folder.hpp"
 
 namespace pk {
 
@@ -120,8 +121,8 @@ class HeadlessBackend final : public Backend {
 
  private:
   HeadlessOptions options_;
+  std::unique_ptr<ScratchFolder> ownFolder_;  // when the options name no save folder
   std::filesystem::path saveFolder_;
-  bool ownsSaveFolder_ = false;
   HeadlessAudio audio_;
   InputEvents pending_;
   double clock_ = 0;

@@ -1,7 +1,6 @@
 #include "platform/sdl/offscreen_shots.hpp"
 
 #include <SDL2/SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,36 +8,11 @@
 #include <utility>
 
 #include "platform/app.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/sdl/png_writer.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 
 namespace pk {
-
-namespace {
-
-// A save folder of the tool's own for this process, empty at the start and gone at the end,
-// however the run ends.
-class FreshFolder {
- public:
-  explicit FreshFolder(const char* tool)
-      : path_(std::filesystem::temp_directory_path() /
-              (std::string(tool) + "-" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~FreshFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  FreshFolder(const FreshFolder&) = delete;
-  FreshFolder& operator=(const FreshFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-}  // namespace
 
 std::optional<ShotSize> ParseShotSize(const std::string& text) {
   ShotSize size;
@@ -84,7 +58,7 @@ int RunOffscreen(const char* tool, ShotSize size, const std::function<int(SdlBac
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   try {
-    const FreshFolder saves(tool);
+    const ScratchFolder saves(tool);  // the tool's own save folder, however the run ends
     SdlOptions options;
     options.width = size.width;
     options.height = size.height;

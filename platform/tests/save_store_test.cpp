@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 
 namespace pk {
 namespace {
@@ -35,14 +36,6 @@ fs::file_type TypeOf(const fs::path& path) {
 
 class SaveStoreTest : public ::testing::Test {
  protected:
-  SaveStoreTest() {
-    folder = fs::temp_directory_path() /
-             ("pk-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  ~SaveStoreTest() override { fs::remove_all(folder); }
-
   SaveStore Open() {
     return SaveStore(folder, [this](const std::string& line) { log.push_back(line); });
   }
@@ -64,7 +57,8 @@ class SaveStoreTest : public ::testing::Test {
     return n;
   }
 
-  fs::path folder;
+  ScratchFolder scratch_{"pk-save"};
+  const fs::path folder = scratch_.path();
   std::vector<std::string> log;
 };
 

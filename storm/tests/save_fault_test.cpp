@@ -13,6 +13,7 @@
 #include "match/main_scene.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 #include "storm/storm.hpp"
 #include "title/match_options.hpp"
 #include "title/title_scene.hpp"
@@ -29,15 +30,7 @@ constexpr const char* SAVED =
 class SaveFaultTest : public ::testing::Test {
  protected:
   SaveFaultTest() {
-    folder = fs::temp_directory_path() /
-             ("pk-save-fault-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
     std::ofstream(folder / SaveStore::FILE_NAME, std::ios::binary) << SAVED;
-  }
-  ~SaveFaultTest() override {
-    h.reset();
-    fs::remove_all(folder);
   }
 
   void Boot() {
@@ -66,7 +59,8 @@ class SaveFaultTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path folder;
+  ScratchFolder scratch_{"pk-save-fault"};
+  const fs::path folder = scratch_.path();
   std::unique_ptr<HeadlessApp> h;
   TitleSceneDirector* title = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "core/unit.hpp"
 #include "match/game_scene_director.hpp"
+#include "platform/scratch_folder.hpp"
 #include "storm/storm.hpp"
 #include "title/match_options.hpp"
 
@@ -35,15 +36,9 @@ TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
 
 class StormSaveCheck : public ::testing::Test {
  protected:
-  StormSaveCheck() {
-    folder = fs::temp_directory_path() /
-             ("pk-storm-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  ~StormSaveCheck() override { fs::remove_all(folder); }
   void Write(const std::string& text) { std::ofstream(folder / "save.json", std::ios::binary) << text; }
-  fs::path folder;
+  ScratchFolder scratch_{"pk-storm-save"};
+  const fs::path folder = scratch_.path();
 };
 
 TEST_F(StormSaveCheck, GoodFilesReadBack) {

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/save_store.hpp"
 #include "platform/scene.hpp"
+#include "platform/scratch_folder.hpp"
 #include "shell/sound_manager.hpp"
 
 namespace pk {
@@ -106,14 +107,6 @@ TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
 // A save file as a hand edit or another program may leave it, read by a title start.
 class OptionsFromFile : public ::testing::Test {
  protected:
-  OptionsFromFile() {
-    folder = std::filesystem::temp_directory_path() /
-             ("pk-options-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  ~OptionsFromFile() override { std::filesystem::remove_all(folder); }
-
   // The load's log lines about the save ("save: ...").
   std::vector<std::string> Load(const std::string& file) {
     std::ofstream(folder / SaveStore::FILE_NAME, std::ios::binary) << file;
@@ -131,7 +124,8 @@ class OptionsFromFile : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path folder;
+  ScratchFolder scratch_{"pk-options"};
+  const std::filesystem::path folder = scratch_.path();
   float handedOn = -1;  // the sound service's volume after the load
 };
 

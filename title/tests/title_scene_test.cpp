@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
@@ -17,26 +18,6 @@ namespace pk {
 namespace {
 
 using Progress = std::array<int, MatchOptions::LEVEL_MAX>;
-
-// A save folder that outlives one app, for "the next start" checks.
-class SharedFolder {
- public:
-  SharedFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("pipkings-title-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~SharedFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 bool Shown(ObjectRef o) { return o && o->ActiveInHierarchy(); }
 
@@ -312,7 +293,7 @@ TEST_F(TitleTest, FaceStyleAndTileMarkingToggleFromEitherArrow) {
 }
 
 TEST_F(TitleTest, LeavingTheConfigPanelSavesTheThreeSettings) {
-  SharedFolder folder;
+  ScratchFolder folder{"pipkings-title"};  // outlives one app, for "the next start"
   HeadlessOptions options;
   options.saveFolder = folder.path();
   Boot(options);
@@ -335,7 +316,7 @@ TEST_F(TitleTest, LeavingTheConfigPanelSavesTheThreeSettings) {
 }
 
 TEST_F(TitleTest, BackKeyQuitsAtOnceWithoutSaving) {
-  SharedFolder folder;
+  ScratchFolder folder{"pipkings-title"};  // outlives one app, for "the next start"
   HeadlessOptions options;
   options.saveFolder = folder.path();
   Boot(options);

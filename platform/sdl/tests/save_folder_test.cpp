@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scratch_folder.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 
 namespace pk {
@@ -44,14 +45,6 @@ class ScopedEnv {
 
 class SaveFolderTest : public ::testing::Test {
  protected:
-  SaveFolderTest() {
-    temp = fs::temp_directory_path() /
-           ("pk-save-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(temp);
-    fs::create_directories(temp);
-  }
-  ~SaveFolderTest() override { fs::remove_all(temp); }
-
   // With no HOME and no XDG_DATA_HOME SDL has no per-user data folder to give.
   fs::path Choose() {
     const ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt), tmp("TMPDIR", temp.string());
@@ -59,7 +52,8 @@ class SaveFolderTest : public ::testing::Test {
   }
   fs::path Fallback() const { return temp / ("pipkings-" + std::to_string(::geteuid())); }
 
-  fs::path temp;
+  ScratchFolder scratch_{"pk-save-folder"};
+  const fs::path temp = scratch_.path();
   std::vector<std::string> log;
 };
 
