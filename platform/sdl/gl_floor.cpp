@@ -1,5 +1,6 @@
 // gl-floor: what any OpenGL window costs in memory on this machine's driver, before the game
-// adds anything: a window, a 3.3 core context and one small program drawn for a second.
+// adds anything: a window, a 3.3 core context and one small program drawn for a second, with
+// as many software rasteriser threads as the game takes.
 // The game's own peak (scripts/idle_cpu.sh) is read against it.
 //
 //   xvfb-run -a -s "-screen 0 540x960x24" build/rel/platform/sdl/gl-floor
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "platform/sdl/raster_threads.hpp"
 
 namespace {
 
@@ -30,6 +33,7 @@ GLuint Shader(GLenum kind, const char* text) {
 }  // namespace
 
 int main() {
+  pk::LimitRasteriserThreads();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "gl-floor: no display (%s)\n", SDL_GetError());
     return 1;

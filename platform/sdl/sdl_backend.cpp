@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
+#include "platform/sdl/raster_threads.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/start_profile.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -85,11 +85,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   const auto mark = [this](const char* phase) {
     if (startProfile_) startProfile_->Mark(phase);
   };
-  // Mesa's software rasteriser starts a thread per core. The game's frames mostly shade a
-  // few small rectangles, for which waking many threads costs more than the shading; four
-  // still draw a whole frame within a 60 Hz frame. A setting of the user's own stands.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  setenv("LP_NUM_THREADS", std::to_string(std::min(4u, cores)).c_str(), 0);
+  LimitRasteriserThreads();
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
