@@ -12,7 +12,7 @@ for flag in "$@"; do
     --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
-    --browser) pkgs+=(chromium python3-websocket) ;;
+    --browser) pkgs+=(chromium python3-websocket python3-pil) ;;
     *) echo "deps.sh: unknown option $flag" >&2; exit 2 ;;
   esac
 done

@@ -22,6 +22,7 @@ failure. Usage:
 
 import argparse
 import base64
+import io
 import json
 import os
 import pathlib
@@ -33,9 +34,9 @@ import threading
 import time
 import traceback
 import urllib.request
-import zlib
 
 import websocket
+from PIL import Image
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import serve  # noqa: E402
@@ -264,41 +265,11 @@ def title_shown_ms(browser):
 
 
 def png_size_and_colours(data):
-    """Width, height and the number of distinct colours of a PNG screenshot (8-bit RGB(A))."""
+    """Width, height and the number of distinct colours of a PNG screenshot (a sample of its pixels)."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "a screenshot is not a PNG")
-    pos, idat, width = 8, b"", 0
-    while pos < len(data):
-        length = int.from_bytes(data[pos:pos + 4], "big")
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = (int.from_bytes(body[0:4], "big"),
-                                            int.from_bytes(body[4:8], "big"), body[8], body[9])
-            check(depth == 8 and colour in (2, 6), "a screenshot in an unexpected PNG format")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * channels
-    colours, previous, row_start = set(), bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[row_start], bytearray(raw[row_start + 1:row_start + 1 + stride])
-        for i in range(stride):  # undo the row filter
-            left = line[i - channels] if i >= channels else 0
-            up, up_left = previous[i], previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 255
-        for i in range(0, stride, channels * 7):  # a sample is enough
-            colours.add(bytes(line[i:i + 3]))
-        previous, row_start = line, row_start + 1 + stride
-    return width, height, len(colours)
+    with Image.open(io.BytesIO(data)) as picture:
+        rgb = picture.convert("RGB").tobytes()
+        return picture.width, picture.height, len({rgb[i:i + 3] for i in range(0, len(rgb), 3 * 7)})
 
 
 def shot(browser, shots, name, viewport):
