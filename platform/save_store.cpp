@@ -1,15 +1,18 @@
 #include "platform/save_store.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace pk {
 
@@ -123,6 +126,28 @@ fs::path TempName(const fs::path& target, unsigned serial) {
   return WithSuffix(target, ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial));
 }
 
+// Whether the temporary file of that name is another running game's: it may be halfway
+// through its save on the same folder. Names of no process (the earlier "save.json.tmp") and
+// of processes gone are leftovers; so are this process's own, made by an earlier store.
+bool AnotherGameIsSaving(const std::string& fileName) {
+  constexpr std::string_view MARK = ".tmp-";
+  const std::size_t start = fileName.find(MARK);
+  if (start == std::string::npos) return false;
+  const char* p = fileName.data() + start + MARK.size();
+  const char* const end = fileName.data() + fileName.size();
+  const auto number = [&p, end](auto& value) {
+    const std::from_chars_result r = std::from_chars(p, end, value);
+    p = r.ptr;
+    return r.ec == std::errc();
+  };
+  pid_t pid = 0;
+  unsigned serial = 0;
+  if (!number(pid) || p == end || *p++ != '-' || !number(serial) || p != end) return false;
+  // 0 and below would ask about process groups.
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 SaveStore::SaveStore(fs::path folder, LogSink log) : folder_(std::move(folder)), log_(std::move(log)) {}
@@ -212,13 +237,20 @@ bool SaveStore::MakePrivateFolder(const fs::path& folder, std::string& why) {
   return true;
 }
 
-void SaveStore::RecoverUnfinishedSaves() {
+std::vector<fs::path> SaveStore::LeftTemps(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::path> temps;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
-    // Anything but a regular file (a folder, a link) is not ours to remove.
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (IsTempName(it->path().filename().string()) && IsRegular(it->path())) temps.push_back(it->path());
   std::sort(temps.begin(), temps.end());
+  return temps;
+}
+
+void SaveStore::RecoverUnfinishedSaves() {
+  std::error_code ec;
+  std::vector<fs::path> temps = LeftTemps(folder_);
+  // Neither removed nor taken for a save cut short.
+  std::erase_if(temps, [](const fs::path& tmp) { return AnotherGameIsSaving(tmp.filename().string()); });
 
   const fs::path path = FilePath();
   if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {

@@ -18,7 +18,8 @@
 //
 // A temporary file found at the first load is a save cut short (the process died before the
 // rename): it is removed and the last complete file is read, or, when there is no file at all
-// and the temporary one is whole, it is put in place. Either way with a log line.
+// and the temporary one is whole, it is put in place. Either way with a log line. The
+// temporary file of another game still running is left to it: it may be saving right now.
 //
 // An empty folder means the game has nowhere private to save: every key reads as its default
 // and every save fails with a log line.
@@ -73,6 +74,9 @@ class SaveStore {
   std::filesystem::path TempPath(unsigned serial) const;
   // Whether a folder entry of that name is a temporary file of a save or of its backup.
   static bool IsTempName(const std::string& fileName);
+  // The temporary files in `folder`, sorted: regular files of such a name (a folder or a link
+  // there is not the game's).
+  static std::vector<std::filesystem::path> LeftTemps(const std::filesystem::path& folder);
 
   // The top-level members of a damaged file's text that read on their own exactly as written:
   // one bad token costs its own member, not the others. Members are cut at the commas outside

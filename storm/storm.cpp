@@ -430,10 +430,8 @@ void CheckVolume(float volume, std::ostringstream& fault) {
 std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* keys) {
   std::ostringstream fault;
   // Before the first load, which would clear them away.
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (SaveStore::IsTempName(it->path().filename().string()) && it->symlink_status(ec).type() == fs::file_type::regular)
-      fault << "a temporary save file was left behind (" << it->path().filename().string() << "); ";
+  for (const fs::path& tmp : SaveStore::LeftTemps(folder))
+    fault << "a temporary save file was left behind (" << tmp.filename().string() << "); ";
   if (keys && keys->empty()) return fault.str();
 
   std::vector<std::string> log;

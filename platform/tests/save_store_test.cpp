@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,14 +45,7 @@ class SaveStoreTest : public ::testing::Test {
   fs::path Beside(const std::string& suffix) const { return folder / (std::string(SaveStore::FILE_NAME) + suffix); }
   void WriteFile(const std::string& text) { WriteText(File(), text); }
   std::string ReadFile() const { return ReadText(File()); }
-  // Temporary files left in the folder.
-  std::vector<std::string> Temps() const {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (SaveStore::IsTempName(entry.path().filename().string()) && TypeOf(entry.path()) == fs::file_type::regular)
-        out.push_back(entry.path().filename().string());
-    return out;
-  }
+  std::vector<fs::path> Temps() const { return SaveStore::LeftTemps(folder); }
   std::size_t LogLinesWith(const std::string& part) const {
     std::size_t n = 0;
     for (const std::string& line : log) n += line.find(part) != std::string::npos;
@@ -367,6 +362,67 @@ TEST_F(SaveStoreTest, AnotherSavesTemporaryFileIsLeftToIt) {
   EXPECT_FALSE(Open().LoadBool("TutorialFlg", true));
 }
 
+// Another game on the same folder: a process of its own that runs until it is ended.
+class OtherGame {
+ public:
+  OtherGame() : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~OtherGame() { End(); }
+  OtherGame(const OtherGame&) = delete;
+  OtherGame& operator=(const OtherGame&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // What its temporary files are named by; it stays when the game has ended.
+  std::string Number() const { return std::to_string(pid_); }
+  void End() {
+    if (Started() && running_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    running_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool running_ = true;
+};
+
+TEST_F(SaveStoreTest, AStartLeavesTheSaveAnotherRunningGameIsMakingAlone) {
+  OtherGame other;
+  ASSERT_TRUE(other.Started()) << std::strerror(errno);
+  // Halfway through the first save of that game, the file and its copy: no save beside them.
+  const fs::path saving = Beside(".tmp-" + other.Number() + "-0");
+  const fs::path copying = Beside(".bak.tmp-" + other.Number() + "-1");
+  WriteText(saving, R"({"TutorialFlg": false})");
+  WriteText(copying, R"({"TutorialFlg": false})");
+  // Left by this process's own earlier store, and by the earlier games' one name.
+  const fs::path ownLeftover = Open().TempPath(7), oldLeftover = Beside(".tmp");
+  WriteText(ownLeftover, R"({"TutorialFlg": fa)");
+  WriteText(oldLeftover, R"({"TutorialFlg": fa)");
+
+  SaveStore s = Open();
+  EXPECT_TRUE(s.LoadBool("TutorialFlg", true));  // not taken for a save cut short
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_EQ(Temps(), (std::vector<fs::path>{copying, saving}));
+  EXPECT_EQ(LogLinesWith("removed the save cut short"), 2u);
+  // This game saves beside it, and a third one starts.
+  ASSERT_TRUE(s.SaveFloat("SoundValue", 0.5f));
+  EXPECT_TRUE(Open().LoadBool("TutorialFlg", true));
+  EXPECT_EQ(ReadText(saving), R"({"TutorialFlg": false})");
+  EXPECT_EQ(ReadText(copying), R"({"TutorialFlg": false})");
+
+  // Once that game is gone, what it left is a save cut short like any other.
+  other.End();
+  log.clear();
+  EXPECT_EQ(Open().LoadFloat("SoundValue", 1.0f), 0.5f);
+  EXPECT_TRUE(Temps().empty());
+  EXPECT_EQ(LogLinesWith("removed the save cut short"), 2u);
+}
+
 // --- The last good copy and one bad token ----------------------------------------------
 
 constexpr const char* GOOD =
@@ -585,9 +641,11 @@ INSTANTIATE_TEST_SUITE_P(
         // No file at all: a whole temporary file is the save that was being made.
         CutShort{"whole_tmp_alone", nullptr, R"({"TutorialFlg": false})", false},
         CutShort{"partial_tmp_alone", nullptr, R"({"TutorialFlg": fal)", true},
-        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", false, "save.json.tmp-77-3"},
+        // Of a game gone: no process has a number past the kernel's highest, 4194304.
+        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", false,
+                 "save.json.tmp-99999999-3"},
         // A copy cut short is never taken for the save.
-        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.bak.tmp-77-4"}),
+        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.bak.tmp-99999999-4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- The folder used when the per-user data folder cannot be made --------------------------
