@@ -11,9 +11,15 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   const std::string stem = prefix + "-" + std::to_string(::getpid()) + "-";
-  // A name left by an earlier process of the same number is skipped, not reused.
-  do path_ = base / (stem + std::to_string(counter++));
-  while (!std::filesystem::create_directory(path_));
+  // A name left by an earlier process of the same number (a folder, a file, a link to
+  // nowhere) is skipped, not reused.
+  for (;;) {
+    path_ = base / (stem + std::to_string(counter++));
+    std::error_code ec;
+    if (std::filesystem::create_directory(path_, ec)) return;
+    if (ec && ec != std::errc::file_exists)
+      throw std::filesystem::filesystem_error("cannot make a scratch folder", path_, ec);
+  }
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -10,8 +10,8 @@ namespace pk {
 
 class ScratchFolder {
  public:
-  // "<temp>/<prefix>-<process>-<n>"; throws std::filesystem::filesystem_error when the temp
-  // folder takes no new folder.
+  // "<temp>/<prefix>-<process>-<n>", at the first n whose name is free; throws
+  // std::filesystem::filesystem_error when the temp folder takes no new folder.
   explicit ScratchFolder(const std::string& prefix);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;

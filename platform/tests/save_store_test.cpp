@@ -648,6 +648,32 @@ INSTANTIATE_TEST_SUITE_P(
         CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.bak.tmp-99999999-4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// --- The scratch folder these tests save in ------------------------------------------------
+
+TEST(ScratchFolderTest, SkipsEveryNameTakenAndThrowsWhenNoFolderCanBeMade) {
+  const ScratchFolder first{"pk-scratch"};
+  const std::string name = first.path().string();
+  const std::string stem = name.substr(0, name.rfind('-') + 1);
+  const unsigned n = static_cast<unsigned>(std::stoul(name.substr(stem.size())));
+  const auto next = [&](unsigned k) { return fs::path(stem + std::to_string(n + k)); };
+  // As an earlier process of the same number could have left them.
+  WriteText(next(1), "left");
+  fs::create_symlink(next(1000), next(2));
+  fs::create_directory(next(3));
+  {
+    const ScratchFolder second{"pk-scratch"};
+    EXPECT_EQ(second.path(), next(4));
+    EXPECT_TRUE(fs::is_directory(second.path()));
+  }
+  EXPECT_FALSE(fs::exists(next(4)));
+  EXPECT_EQ(ReadText(next(1)), "left");
+  EXPECT_EQ(TypeOf(next(2)), fs::file_type::symlink);
+  EXPECT_TRUE(fs::is_directory(next(3)));
+  for (unsigned k = 1; k <= 3; ++k) fs::remove(next(k));
+
+  EXPECT_THROW(ScratchFolder(std::string(300, 'x')), fs::filesystem_error);  // a name too long
+}
+
 // --- The folder used when the per-user data folder cannot be made --------------------------
 
 class PrivateFolderTest : public SaveStoreTest {
