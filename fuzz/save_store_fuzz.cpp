@@ -6,8 +6,6 @@
 // "<file>.corrupt". Those members are the whole file when it is good, and one bad token in a
 // good file costs its own member only.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -24,6 +22,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 
 namespace {
 
@@ -41,21 +40,9 @@ const std::vector<int> DEFAULT_LEVELS{1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr float DEFAULT_FLOAT = 0.25f;
 
 // One scratch folder per process, removed at exit.
-struct ScratchFolder {
-  fs::path path = fs::temp_directory_path() / ("pk-fuzz-save-" + std::to_string(::getpid()));
-  ScratchFolder() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const fs::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const pk::ScratchFolder folder("pk-fuzz-save");
+  return folder.path();
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
-#include <system_error>
 
 #include "app/scenes.hpp"
 #include "core/board_code.hpp"
@@ -16,6 +16,7 @@
 #include "piece/unit_controller.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
 #include "title/match_options.hpp"
@@ -71,20 +72,8 @@ class Storm {
   explicit Storm(const StormOptions& options) : options_(options), rng_(options.seed) {
     report_.seed = options.seed;
     folder_ = options.saveFolder;
-    if (folder_.empty()) {
-      folder_ = fs::temp_directory_path() / ("pk-storm-" + std::to_string(options.seed) + "-" +
-                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-      fs::remove_all(folder_);
-      ownsFolder_ = true;
-    }
+    if (folder_.empty()) folder_ = ownFolder_.emplace("pk-storm").path();
     fs::create_directories(folder_);
-  }
-  ~Storm() {
-    h_.reset();
-    if (ownsFolder_) {
-      std::error_code ec;
-      fs::remove_all(folder_, ec);
-    }
   }
 
   StormReport Run() {
@@ -374,7 +363,7 @@ class Storm {
   StormRandom rng_;
   StormReport report_;
   fs::path folder_;
-  bool ownsFolder_ = false;
+  std::optional<ScratchFolder> ownFolder_;  // when the options name no folder; outlives the game
   Vec2 screen_{1080, 1920};
   std::string language_ = "en";
   std::unique_ptr<HeadlessApp> h_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 
 #include "platform/audio.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/tests/render_fixture.hpp"
@@ -62,11 +62,8 @@ class RecordedAudioTest : public ::testing::TestWithParam<Setting> {};
 TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
   const Setting c = GetParam();
   // Of this run alone: other checkouts may run the tests on the same machine at once.
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("pipkings-recorded-" + std::string(c.name) + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path raw = dir / "out.raw";
+  const ScratchFolder dir{"pipkings-recorded-" + std::string(c.name)};
+  const fs::path raw = dir.path() / "out.raw";
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
@@ -76,7 +73,7 @@ TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
   {
     SdlOptions options = TestOptions();
     options.audio = true;
-    options.saveFolder = dir / "save";
+    options.saveFolder = dir.path() / "save";
     SdlBackend backend(options);
     KeepGlDriversLoaded();
     ASSERT_FALSE(backend.audio().Silent()) << "the disk audio driver did not open";
@@ -118,7 +115,6 @@ TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
     const float expected = -1 + 20 * std::log10(c.soundValue * 0.1f);
     EXPECT_NEAR(20 * std::log10(peak), expected, 1.0f);
   }
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RecordedAudioTest,
