@@ -21,42 +21,13 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The options of match and ladder: "--name value" pairs and the flag --json.
-struct Options {
-  std::optional<long long> white, black, games, seed;
-  bool json = false;
-};
-
-// Returns an error message, or an empty string when the arguments are fine.
-std::string ParseOptions(const CommandArgs& args, bool levels, Options& out) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view name = args[i];
-    if (name == "--json") {
-      out.json = true;
-      continue;
-    }
-    std::optional<long long>* slot = nullptr;
-    if (name == "--games") slot = &out.games;
-    if (name == "--seed") slot = &out.seed;
-    if (levels && name == "--white") slot = &out.white;
-    if (levels && name == "--black") slot = &out.black;
-    if (slot == nullptr) return "unknown argument '" + std::string(name) + "'";
-    if (i + 1 >= args.size()) return std::string(name) + " needs a value";
-    const std::optional<long long> value = ParseNumber(args[++i]);
-    if (!value) return std::string(name) + ": not a number: '" + std::string(args[i]) + "'";
-    *slot = value;
-  }
-  if (levels) {
-    for (const auto& [name, value] : {std::pair{"--white", out.white}, {"--black", out.black}}) {
-      if (!value) return std::string(name) + " L is required";
-      if (*value < 0 || *value > 9) return std::string(name) + ": level must be 0..9";
-    }
-  }
-  if (!out.games) return "--games N is required";
-  if (*out.games < 1 || *out.games > 100000000) return "--games: must be 1..100000000";
-  if (out.seed && (*out.seed < 0 || *out.seed > 0xFFFFFFFFll))
-    return "--seed: must be 0..4294967295";
-  return "";
+// A whole decimal number and nothing else, as the options take them.
+std::optional<long long> ParseNumber(std::string_view text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
 std::string Percent(double rate) {
@@ -73,12 +44,43 @@ std::string Fixed(double value, int decimals) {
 
 }  // namespace
 
-std::optional<long long> ParseNumber(std::string_view text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
+std::string ParseOptions(const CommandArgs& args, OptionsOf command, Options& out) {
+  const bool levels = command == OptionsOf::Match;
+  const bool positions = command == OptionsOf::Positions;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view name = args[i];
+    if (!positions && name == "--json") {
+      out.json = true;
+      continue;
+    }
+    std::optional<long long>* slot = nullptr;
+    if (!positions && name == "--games") slot = &out.games;
+    if (positions && name == "--count") slot = &out.count;
+    if (name == "--seed") slot = &out.seed;
+    if (levels && name == "--white") slot = &out.white;
+    if (levels && name == "--black") slot = &out.black;
+    if (slot == nullptr) return "unknown argument '" + std::string(name) + "'";
+    if (i + 1 >= args.size()) return std::string(name) + " needs a value";
+    const std::optional<long long> value = ParseNumber(args[++i]);
+    if (!value) return std::string(name) + ": not a number: '" + std::string(args[i]) + "'";
+    *slot = value;
+  }
+  if (levels) {
+    for (const auto& [name, value] : {std::pair{"--white", out.white}, {"--black", out.black}}) {
+      if (!value) return std::string(name) + " L is required";
+      if (*value < 0 || *value > 9) return std::string(name) + ": level must be 0..9";
+    }
+  }
+  if (positions) {
+    if (!out.count) return "--count N is required";
+    if (*out.count < 1 || *out.count > 1000000) return "--count: must be 1..1000000";
+  } else {
+    if (!out.games) return "--games N is required";
+    if (*out.games < 1 || *out.games > 100000000) return "--games: must be 1..100000000";
+  }
+  if (out.seed && (*out.seed < 0 || *out.seed > 0xFFFFFFFFll))
+    return "--seed: must be 0..4294967295";
+  return "";
 }
 
 std::optional<std::uint32_t> ParseSeed(std::string_view text) {
@@ -150,7 +152,7 @@ LadderTable PlayLadder(int games, std::uint32_t seed,
 
 int RunMatchCommand(const CommandArgs& args, CommandIo io) {
   Options o;
-  const std::string error = ParseOptions(args, true, o);
+  const std::string error = ParseOptions(args, OptionsOf::Match, o);
   if (!error.empty()) {
     io.err << "pipkings-arena match: " << error
            << "\nusage: pipkings-arena match --white L --black L --games N [--seed S] [--json]\n";
@@ -190,7 +192,7 @@ int RunMatchCommand(const CommandArgs& args, CommandIo io) {
 
 int RunLadderCommand(const CommandArgs& args, CommandIo io) {
   Options o;
-  const std::string error = ParseOptions(args, false, o);
+  const std::string error = ParseOptions(args, OptionsOf::Ladder, o);
   if (!error.empty()) {
     io.err << "pipkings-arena ladder: " << error
            << "\nusage: pipkings-arena ladder --games N [--seed S] [--json]\n";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/grid.hpp"
@@ -54,8 +55,16 @@ struct LadderTable {
 LadderTable PlayLadder(int games, std::uint32_t seed,
                        const std::function<void(int done, int total)>& progress = {});
 
-// A whole decimal number and nothing else, as the options take them.
-std::optional<long long> ParseNumber(std::string_view text);
+// The options of match, ladder and positions: "--name value" pairs and, but for positions,
+// the flag --json.
+struct Options {
+  std::optional<long long> white, black, games, count, seed;
+  bool json = false;
+};
+enum class OptionsOf { Match, Ladder, Positions };
+// Returns an error message, or an empty string when the arguments are fine.
+std::string ParseOptions(const CommandArgs& args, OptionsOf command, Options& out);
+
 // A --seed value: a decimal 0..4294967295.
 std::optional<std::uint32_t> ParseSeed(std::string_view text);
 

@@ -21,23 +21,12 @@ int Analyse(const CommandArgs& args, CommandIo io) {
 }
 
 int Positions(const CommandArgs& args, CommandIo io) {
-  std::optional<long long> count;
-  std::optional<std::uint32_t> seed = 0;
-  bool ok = args.size() % 2 == 0;
-  for (std::size_t i = 0; ok && i < args.size(); i += 2) {
-    if (args[i] == "--count") {
-      count = ParseNumber(args[i + 1]);
-    } else if (args[i] == "--seed") {
-      seed = ParseSeed(args[i + 1]);
-    } else {
-      ok = false;
-    }
-  }
-  if (!ok || !count || *count < 1 || *count > 1000000 || !seed) {
-    io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]\n";
+  Options o;
+  if (const std::string error = ParseOptions(args, OptionsOf::Positions, o); !error.empty()) {
+    io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]; " << error << '\n';
     return 2;
   }
-  io.out << PositionLines(static_cast<std::size_t>(*count), *seed);
+  io.out << PositionLines(static_cast<std::size_t>(*o.count), static_cast<std::uint32_t>(o.seed.value_or(0)));
   io.out.flush();
   return 0;
 }
