@@ -10,7 +10,7 @@ seconds=${2:-15}
 [ -x "$game" ] || { echo "idle_cpu: no game at $game (build it first)" >&2; exit 2; }
 home=$(mktemp -d)  # a fresh save folder, so every run starts on the same title
 trap 'rm -rf "$home"' EXIT
-HOME=$home SDL_AUDIODRIVER=dummy GAME=$game SECONDS_=$seconds \
+HOME=$home XDG_DATA_HOME=$home/.local/share SDL_AUDIODRIVER=dummy GAME=$game SECONDS_=$seconds \
   xvfb-run -a -s "-screen 0 540x960x24" bash -c '
     "$GAME" 2>/dev/null &
     p=$!
