@@ -15,10 +15,10 @@ void BoardLayout::Update() {
 Rect BoardLayout::RoomFor(const ScreenShape& shape) const {
   const float gap = margin * shape.scale;
   std::vector<Rect> blocked;
-  for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) blocked.push_back(Inflated(r, gap));
+  for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) blocked.push_back(r.Inflated(gap));
   // The house banner strip along the bottom edge, shown or about to be.
   blocked.push_back({0, 0, shape.screen.x, BannerHeight(shape.screen) + gap});
-  return FreeArea(Inflated(shape.safe, -gap), blocked);
+  return FreeArea(shape.safe.Inflated(-gap), blocked);
 }
 
 void BoardLayout::Arrange(ScreenShape& shape) {

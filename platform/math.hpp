@@ -48,6 +48,12 @@ struct Rect {
     return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
   }
   constexpr Vec2 Centre() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  // Whether the two share some area (touching edges do not count).
+  constexpr bool Overlaps(Rect o) const {
+    return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+  }
+  // Grown by `by` on every side (shrunk for a negative one).
+  constexpr Rect Inflated(float by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
 };
 
 inline constexpr Vec3 ToVec3(Euler e) { return {e.x, e.y, e.z}; }

@@ -50,14 +50,6 @@ std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& k
   return out;
 }
 
-namespace {
-
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-}  // namespace
-
 Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
   const float right = bounds.x + bounds.width, top = bounds.y + bounds.height;
   std::vector<float> lefts{bounds.x}, rights{right}, bottoms{bounds.y}, tops{top};
@@ -81,14 +73,12 @@ Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
           const Rect c{l, b, r - l, t - b};
           const float side = std::min(c.width, c.height), area = c.width * c.height;
           if (side < bestSide || (side == bestSide && area <= bestArea)) continue;
-          if (std::any_of(blocked.begin(), blocked.end(), [&c](const Rect& x) { return Overlap(c, x); })) continue;
+          if (std::any_of(blocked.begin(), blocked.end(), [&c](const Rect& x) { return c.Overlaps(x); })) continue;
           best = c;
           bestSide = side;
           bestArea = area;
         }
   return best;
 }
-
-Rect Inflated(Rect r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
 
 }  // namespace pk

@@ -65,7 +65,4 @@ std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& k
 // edges are the bounds' or the blocked rectangles'. Empty (zero size) when nothing is free.
 Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked);
 
-// Grown by `by` on every side.
-Rect Inflated(Rect r, float by);
-
 }  // namespace pk

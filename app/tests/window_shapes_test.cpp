@@ -62,9 +62,6 @@ const Shape SHAPES[] = {
 constexpr const char* FULL_BOARD = "b2b4b1b3b5/5/5/5/w5w4w1w3w2";
 constexpr GridPos CORNERS[] = {{0, 4}, {4, 4}, {0, 0}, {4, 0}};
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 bool CoversWindow(const Rect& r, Vec2 size) {
   return std::abs(r.x) < 0.5f && std::abs(r.y) < 0.5f && std::abs(r.width - size.x) < 0.5f &&
          std::abs(r.height - size.y) < 0.5f;
@@ -139,7 +136,7 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     EXPECT_TRUE(r.x >= w.x - 0.5f && r.y >= BannerHeight(Size()) - 0.5f && r.x + r.width <= w.width + 0.5f &&
                 r.y + r.height <= w.height + 0.5f)
         << what << " " << Describe(r) << " leaves the window " << Describe(w);
-    for (const Rect& b : widgets) EXPECT_FALSE(Overlap(r, b)) << what << " " << Describe(r) << " over " << Describe(b);
+    for (const Rect& b : widgets) EXPECT_FALSE(r.Overlaps(b)) << what << " " << Describe(r) << " over " << Describe(b);
   }
 
   // The die held up, then rolled from there: clear all the way, sampled around the top of
@@ -364,8 +361,8 @@ TEST_P(ResizeTest, AMatchReLaysOutInTheFrameAfterTheWindowChanges) {
       for (int y = 0; y < TILE_Y; ++y) {
         const Rect tile = MeshRect(*d->tiles[x][y]);
         EXPECT_TRUE(tile.x >= 0 && tile.x + tile.width <= size.x && tile.y >= 0 && tile.y + tile.height <= size.y);
-        EXPECT_FALSE(Overlap(tile, turn)) << size.x;
-        EXPECT_FALSE(Overlap(tile, title)) << size.x;
+        EXPECT_FALSE(tile.Overlaps(turn)) << size.x;
+        EXPECT_FALSE(tile.Overlaps(title)) << size.x;
       }
   }
 }
@@ -463,7 +460,7 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
     // No button lies over another, the enlarged level button included.
     for (std::size_t i = 0; i < buttons.size(); ++i)
       for (std::size_t j = i + 1; j < buttons.size(); ++j)
-        EXPECT_FALSE(Overlap(buttons[i].second, buttons[j].second))
+        EXPECT_FALSE(buttons[i].second.Overlaps(buttons[j].second))
             << "panel " << panel << ": " << buttons[i].first->name() << " over " << buttons[j].first->name();
     ExpectTextsFit("panel " + std::to_string(panel));
   }

@@ -209,7 +209,7 @@ TEST(BoardLayoutTest, TakesTheArrangementWithMoreRoomAndKeepsTheBoardClear) {
     h.backend().SetScreen(screen);
     h.Step();
     EXPECT_EQ(layout->Shape().landscape, screen.x > 1000) << screen.x;
-    const Rect room = Inflated(layout->Room(), 0.01f);  // points may stand on its edges
+    const Rect room = layout->Room().Inflated(0.01f);  // points may stand on its edges
     const Rect blocked = KeepClearRects(h.app(), layout->keepClear, layout->Shape().scale)[0];
     for (const Vec3& p : BoardViewPoints()) {
       const Vec2 at = *h.app().WorldToScreen(p);

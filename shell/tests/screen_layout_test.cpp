@@ -30,8 +30,7 @@ TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
     const Rect r = FreeArea(window, c.blocked);
     EXPECT_EQ(r, c.free) << c.name;
     for (const Rect& b : c.blocked)
-      EXPECT_FALSE(r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height)
-          << c.name;
+      EXPECT_FALSE(r.Overlaps(b)) << c.name;
   }
 }
 
