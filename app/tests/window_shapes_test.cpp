@@ -206,20 +206,26 @@ class MatchShapeTest : public WindowShapeTest {
   }
   UnitController* At(GridPos c) const { return static_cast<UnitController*>(d->units[c.x][c.y]); }
 
-  // The title button, the turn text where it stands for 1P and for 2P, and the result buttons.
+  // The title button, the turn text where it stands for 1P and for 2P, and the result buttons
+  // as each result shows them: RETRY alone (a loss), with NEXT LEVEL (a win against the
+  // computer) or with SHIFT TURN (two players), the pair standing side by side or stacked.
   std::vector<Rect> TextsAndButtons() {
     std::vector<Rect> out{WidgetRect(*d->buttonTitle), WidgetRect(*d->textPlayer)};
     RectTransform& player = *d->textPlayer->GetComponent<RectTransform>();
     player.anchoredPosition.y -= GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
     out.push_back(WidgetRect(*d->textPlayer));
     player.anchoredPosition.y += GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
-    for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn}) {
-      b->SetActive(true);
-      for (const ObjectRef& other : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn})
-        out.push_back(WidgetRect(*other));
-      b->SetActive(false);
+    const std::vector<std::vector<ObjectRef>> results{
+        {d->buttonRetry}, {d->buttonRetry, d->buttonNextLevel}, {d->buttonRetry, d->buttonShiftTurn}};
+    for (const std::vector<ObjectRef>& shown : results) {
+      for (const ObjectRef& b : shown) b->SetActive(true);
+      for (const ObjectRef& b : shown) {
+        const Rect r = WidgetRect(*b);
+        EXPECT_GT(r.width, 0) << b->name() << " is not shown";
+        out.push_back(r);
+      }
+      for (const ObjectRef& b : shown) b->SetActive(false);
     }
-    std::erase_if(out, [](const Rect& r) { return r.width <= 0; });
     return out;
   }
 
@@ -231,7 +237,7 @@ TEST_P(MatchShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButto
     SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
     Boot(false, playerTurnNum);
     const std::vector<Rect> widgets = TextsAndButtons();
-    ASSERT_GE(widgets.size(), 5u);
+    ASSERT_GE(widgets.size(), 8u);
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
         const Rect tile = MeshRect(*d->tiles[x][y]);
