@@ -39,22 +39,14 @@ void Arrange(const MatchWidgets& w, const ScreenShape& shape) {
   const float bannerTop = BannerHeight(shape.screen) / shape.scale;
   if (!shape.landscape) {
     // Portrait: the turn text across the top, the result buttons in a row above the banner.
-    player.anchorMin = player.anchorMax = {0.5f, 1};
-    player.anchoredPosition = {0, -210};
-    player.sizeDelta = {1000, 130};
-    buttons.anchorMin = buttons.anchorMax = {0.5f, 0};
-    buttons.sizeDelta = {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y};
-    buttons.anchoredPosition = {0, bannerTop + 30 + RESULT_BUTTON.y / 2};
+    player.Set({0.5f, 1}, {0, -210}, {1000, 130});
+    buttons.Set({0.5f, 0}, {0, bannerTop + 30 + RESULT_BUTTON.y / 2}, {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
     stack.vertical = false;
   } else {
     // Landscape: the board takes the height; the turn text stands in the left column under
     // the title button, the result buttons in the right column, one over the other.
-    player.anchorMin = player.anchorMax = {0, 1};
-    player.anchoredPosition = {COLUMN / 2 + 20, -260};
-    player.sizeDelta = {COLUMN, 130};
-    buttons.anchorMin = buttons.anchorMax = {1, 0.5f};
-    buttons.sizeDelta = {RESULT_BUTTON.x, 2 * RESULT_BUTTON.y + RESULT_GAP};
-    buttons.anchoredPosition = {-(COLUMN / 2 + 20), 0};
+    player.Set({0, 1}, {COLUMN / 2 + 20, -260}, {COLUMN, 130});
+    buttons.Set({1, 0.5f}, {-(COLUMN / 2 + 20), 0}, {RESULT_BUTTON.x, 2 * RESULT_BUTTON.y + RESULT_GAP});
     stack.vertical = true;
   }
 }

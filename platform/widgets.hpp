@@ -51,6 +51,12 @@ class RectTransform final : public Component {
     sizeDelta = {0, 0};
     anchoredPosition = {0, 0};
   }
+  // Placed by one anchor point (min = max), at `pos` from it, of `size`.
+  void Set(Vec2 anchor, Vec2 pos, Vec2 size) {
+    anchorMin = anchorMax = anchor;
+    anchoredPosition = pos;
+    sizeDelta = size;
+  }
 
   void CopyStateFrom(const Component& other) override;
 };

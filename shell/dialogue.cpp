@@ -37,10 +37,7 @@ constexpr Colour kCancel{0.35f, 0.39f, 0.47f, 1};
 
 Object& MakeButton(Object& panel, const char* name, const char* label, Colour colour, float x) {
   Object& b = panel.scene().CreateWidget(name, panel);
-  auto& rt = *b.GetComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = {0.5f, 0};
-  rt.anchoredPosition = {x, 130};
-  rt.sizeDelta = {340, 140};
+  b.GetComponent<RectTransform>()->Set({0.5f, 0}, {x, 130}, {340, 140});
   auto& img = b.AddComponent<Image>();
   img.sprite = Sprite::RoundedRect;
   img.colour = colour;

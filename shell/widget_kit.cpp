@@ -22,10 +22,7 @@ RectTransform& Rt(Object& o) { return *o.GetComponent<RectTransform>(); }
 
 Object& Place(Scene& s, Object& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
   Object& o = s.CreateWidget(name, parent);
-  RectTransform& r = Rt(o);
-  r.anchorMin = r.anchorMax = anchor;
-  r.anchoredPosition = pos;
-  r.sizeDelta = size;
+  Rt(o).Set(anchor, pos, size);
   return o;
 }
 

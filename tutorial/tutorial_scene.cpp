@@ -27,13 +27,6 @@ struct TutorialWidgets {
   ObjectRef title, description, left, right, tap;
 };
 
-void Place(const ObjectRef& o, Vec2 anchor, Vec2 pos, Vec2 size) {
-  RectTransform& r = Rt(*o);
-  r.anchorMin = r.anchorMax = anchor;
-  r.anchoredPosition = pos;
-  r.sizeDelta = size;
-}
-
 void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   // The arrows and the tap hint in a row just above the banner strip, clear of its edge
   // while the arrows breathe.
@@ -41,21 +34,21 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   if (!shape.landscape) {
     // Portrait: the page's title and description across the top, the row along the bottom. The
   // longest English titles take two lines at the size the pages give them.
-    Place(w.title, {0.5f, 1}, {0, -205}, {1060, 150});
-    Place(w.description, {0.5f, 1}, {0, -480}, {1030, 380});
-    Place(w.left, {0, 0}, {140, row}, {ARROW, ARROW});
-    Place(w.right, {1, 0}, {-140, row}, {ARROW, ARROW});
-    Place(w.tap, {0.5f, 0}, {0, row}, {620, 110});
+    Rt(*w.title).Set({0.5f, 1}, {0, -205}, {1060, 150});
+    Rt(*w.description).Set({0.5f, 1}, {0, -480}, {1030, 380});
+    Rt(*w.left).Set({0, 0}, {140, row}, {ARROW, ARROW});
+    Rt(*w.right).Set({1, 0}, {-140, row}, {ARROW, ARROW});
+    Rt(*w.tap).Set({0.5f, 0}, {0, row}, {620, 110});
     return;
   }
   // Landscape: the board takes the height; the page's texts stand in the left column, the
   // row at the foot of the right one.
   const float left = COLUMN / 2 + 20, right = -(COLUMN / 2 + 20);
-  Place(w.title, {0, 1}, {left, -210}, {COLUMN, 150});
-  Place(w.description, {0, 1}, {left, -300 - 450}, {COLUMN, 900});
-  Place(w.left, {1, 0}, {right - ARROW_SPREAD, row}, {ARROW, ARROW});
-  Place(w.right, {1, 0}, {right + ARROW_SPREAD, row}, {ARROW, ARROW});
-  Place(w.tap, {1, 0}, {right, row}, {2 * ARROW_SPREAD - ARROW - 20, 110});
+  Rt(*w.title).Set({0, 1}, {left, -210}, {COLUMN, 150});
+  Rt(*w.description).Set({0, 1}, {left, -300 - 450}, {COLUMN, 900});
+  Rt(*w.left).Set({1, 0}, {right - ARROW_SPREAD, row}, {ARROW, ARROW});
+  Rt(*w.right).Set({1, 0}, {right + ARROW_SPREAD, row}, {ARROW, ARROW});
+  Rt(*w.tap).Set({1, 0}, {right, row}, {2 * ARROW_SPREAD - ARROW - 20, 110});
 }
 
 }  // namespace

@@ -197,10 +197,10 @@ TEST(BoardLayoutTest, TakesTheArrangementWithMoreRoomAndKeepsTheBoardClear) {
     layout->camera = *cam;
     layout->keepClear = {{*text}};
     layout->arrange = [text](const ScreenShape& shape) {
-      auto& r = kit::Rt(*text);
-      r.anchorMin = r.anchorMax = shape.landscape ? Vec2{0, 0.5f} : Vec2{0.5f, 1};
-      r.anchoredPosition = shape.landscape ? Vec2{420, 0} : Vec2{0, -200};
-      r.sizeDelta = shape.landscape ? Vec2{800, 300} : Vec2{1000, 300};
+      if (shape.landscape)
+        kit::Rt(*text).Set({0, 0.5f}, {420, 0}, {800, 300});
+      else
+        kit::Rt(*text).Set({0.5f, 1}, {0, -200}, {1000, 300});
     };
   });
   h.app().Boot("Board");

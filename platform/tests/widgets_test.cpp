@@ -60,10 +60,8 @@ TEST_P(Widgets, TheCanvasExpandsToTheWholeWindow) {
   h.app().RegisterScene("S", [&](Scene& s) {
     ui = BuildUi(s);
     Object& corner = s.CreateWidget("buttonTitle", *ui.canvas);
-    auto& r = *corner.GetComponent<RectTransform>();
-    r.anchorMin = r.anchorMax = {0, 1};  // the top-left corner, 150 in and 85 down
-    r.anchoredPosition = {150, -85};
-    r.sizeDelta = {250, 110};
+    // The top-left corner, 150 in and 85 down.
+    corner.GetComponent<RectTransform>()->Set({0, 1}, {150, -85}, {250, 110});
   });
   h.app().Boot("S");
   ui.panel->SetActive(true);
