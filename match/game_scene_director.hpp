@@ -115,6 +115,10 @@ class GameSceneDirector final : public Component {
 
   // A tap on one of `tiles`: choose, roll, move (capturing), show or cancel an opposing range.
   void tapTile(Object& tile);
+  // The side to move reads the next frame's touch: its turn is under way and no wait runs.
+  bool WaitingForTap() const {
+    return nowMode == NORMAL && nextMode == NONE && waitTimer <= 0 && tapWaitTimer <= 0;
+  }
 
   // --- Buttons and the dialog -------------------------------------------------------------
   void ClickRetry();

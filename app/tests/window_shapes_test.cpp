@@ -271,8 +271,8 @@ TEST_P(MatchShapeTest, ATapOnEachCornerTileChoosesThatTilesDie) {
     SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
     Boot(false, playerTurnNum);
     d->waitTimer = 0;  // no need to watch the opening roll
-    for (int i = 0; i < 60 && !(d->nowMode == GameSceneDirector::NORMAL && d->tapWaitTimer <= 0); ++i) Frames(1, 0.05f);
-    ASSERT_EQ(d->nowMode, GameSceneDirector::NORMAL);
+    for (int i = 0; i < 60 && !d->WaitingForTap(); ++i) Frames(1, 0.05f);
+    ASSERT_TRUE(d->WaitingForTap());
     // Black's corners are looked at, white's (to move) chosen.
     for (const GridPos c : CORNERS) {
       const auto centre = app_->WorldToScreen({CellPosition(c).x, TILE_HEIGHT / 2, CellPosition(c).z});

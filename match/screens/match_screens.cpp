@@ -36,9 +36,7 @@ struct MatchShooter : pk::Shooter {
   void ToInput(bool usersTurn = false) {
     for (int i = 0; i < 60 * 20; ++i) {
       GameSceneDirector& d = Director();
-      if (d.nowMode == GameSceneDirector::NORMAL && d.nextMode == GameSceneDirector::NONE &&
-          d.waitTimer <= 0 && d.tapWaitTimer <= 0 && (!usersTurn || d.nowPlayer == d.playerTurn))
-        return;
+      if (d.WaitingForTap() && (!usersTurn || d.nowPlayer == d.playerTurn)) return;
       Frames(1);
     }
   }

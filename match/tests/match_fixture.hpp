@@ -65,12 +65,7 @@ class MatchTest : public ::testing::Test {
 
   // Steps until the side to move is read from the next frame's touch.
   bool WaitForInput(float maxSeconds = 10) {
-    return h->StepUntil(
-        [this] {
-          return d->nowMode == GameSceneDirector::NORMAL && d->nextMode == GameSceneDirector::NONE &&
-                 d->waitTimer <= 0 && d->tapWaitTimer <= 0;
-        },
-        maxSeconds);
+    return h->StepUntil([this] { return d->WaitingForTap(); }, maxSeconds);
   }
 
   static Vec3 TileTop(GridPos c) {

@@ -40,9 +40,7 @@ class MatchRenderTest : public RenderTest {
   // Frames until the user may tap.
   bool ToUsersTurn() {
     for (int i = 0; i < 600; ++i) {
-      if (d->nowMode == D::NORMAL && d->nextMode == D::NONE && d->waitTimer <= 0 && d->tapWaitTimer <= 0 &&
-          d->nowPlayer == d->playerTurn)
-        return true;
+      if (d->WaitingForTap() && d->nowPlayer == d->playerTurn) return true;
       app_->RunFrame(1.0f / 30.0f);
     }
     return false;

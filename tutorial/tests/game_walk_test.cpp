@@ -44,10 +44,7 @@ class GameWalkTest : public ::testing::Test {
 
   D* Match() { return FindGameSceneDirector(h.app().ActiveScene()); }
 
-  bool UsersTurn(D& m) {
-    return m.nowMode == D::NORMAL && m.nextMode == D::NONE && m.waitTimer <= 0 &&
-           m.tapWaitTimer <= 0 && m.nowPlayer == m.playerTurn;
-  }
+  bool UsersTurn(D& m) { return m.WaitingForTap() && m.nowPlayer == m.playerTurn; }
 
   void TapCell(GridPos c) {
     ASSERT_TRUE(h.TapWorld({static_cast<float>(c.x - 2), 0.55f, static_cast<float>(c.y - 2)}));
