@@ -251,4 +251,22 @@ UiHit HitTestUi(const std::vector<const Scene*>& scenes, Vec2 screen, Vec2 point
   return {};
 }
 
+bool OnScreen(Vec2 screen, Vec2 point) { return Rect{0, 0, screen.x, screen.y}.Contains(point); }
+
+std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget) {
+  for (const ResolvedWidget& w : ResolveWidgets(scenes, screen))
+    if (w.object == &widget && w.visible) return w.screenBounds;
+  return std::nullopt;
+}
+
+std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget) {
+  const std::optional<Rect> rect = WidgetScreenRect(scenes, screen, widget);
+  if (!rect) return std::nullopt;
+  const Vec2 point = rect->Centre();
+  if (!OnScreen(screen, point)) return std::nullopt;
+  if (const auto* button = widget.GetComponent<Button>(); button && HitTestUi(scenes, screen, point).button != button)
+    return std::nullopt;
+  return point;
+}
+
 }  // namespace pk

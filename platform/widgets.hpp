@@ -11,6 +11,7 @@
 // draws over an earlier one. Screen points are pixels from the lower-left corner.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,5 +182,16 @@ struct UiHit {
   Button* button = nullptr;
 };
 UiHit HitTestUi(const std::vector<const Scene*>& scenes, Vec2 screen, Vec2 point);
+
+// Whether a screen point lies on a screen of this size, its edges included.
+bool OnScreen(Vec2 screen, Vec2 point);
+
+// The screen rectangle of a widget as laid out now; nothing when it is not shown.
+std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget);
+
+// Where a press on a widget lands: its rectangle's centre, when the widget is shown with that
+// point on the screen and, for a button, a press there reaches that button (clickable and not
+// covered). Nothing otherwise.
+std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget);
 
 }  // namespace pk

@@ -61,8 +61,7 @@ std::vector<ButtonSpot> VisibleButtons(App& app) {
     if (!w.visible || w.alpha <= 0) continue;
     const auto* button = w.object->GetComponent<Button>();
     if (!button || !button->IsClickable()) continue;
-    const Vec3 c = w.toScreen.TransformPoint({w.local.x + w.local.width * 0.5f, w.local.y + w.local.height * 0.5f, 0});
-    out.push_back({w.object, {c.x, c.y}});
+    out.push_back({w.object, w.screenBounds.Centre()});
   }
   return out;
 }

@@ -107,9 +107,7 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
 
   // The screen rectangle of a widget as laid out now (empty when it is not shown).
   Rect WidgetRect(const Object& o) const {
-    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), app_->ScreenSize()))
-      if (w.object == &o) return w.screenBounds;
-    return {};
+    return WidgetScreenRect(app_->Scenes(), app_->ScreenSize(), o).value_or(Rect{});
   }
   // The screen rectangle of a mesh's unit box through the main camera.
   Rect MeshRect(const Object& mesh) const {

@@ -163,9 +163,7 @@ bool HeadlessApp::StepUntil(const std::function<bool()>& done, float maxSeconds)
 
 bool HeadlessApp::TapWorld(Vec3 world) {
   const auto p = app_->WorldToScreen(world);
-  if (!p) return false;
-  const Vec2 s = app_->ScreenSize();
-  if (p->x < 0 || p->y < 0 || p->x > s.x || p->y > s.y) return false;
+  if (!p || !OnScreen(app_->ScreenSize(), *p)) return false;
   Tap(*p);
   return true;
 }
@@ -175,16 +173,10 @@ bool HeadlessApp::PressButton(ObjectRef buttonObject) {
   if (!o) return false;
   auto* button = o->GetComponent<Button>();
   if (!button || !button->IsClickable() || app_->Fader().IsFading()) return false;
-  const auto widgets = ResolveWidgets(app_->Scenes(), app_->ScreenSize());
-  for (const auto& w : widgets) {
-    if (w.object != o) continue;
-    const Vec3 c = w.toScreen.TransformPoint({w.local.x + w.local.width * 0.5f, w.local.y + w.local.height * 0.5f, 0});
-    const Vec2 point{c.x, c.y};
-    if (HitTestUi(app_->Scenes(), app_->ScreenSize(), point).button != button) return false;
-    Tap(point);
-    return true;
-  }
-  return false;
+  const auto point = PressPoint(app_->Scenes(), app_->ScreenSize(), *o);
+  if (!point) return false;
+  Tap(*point);
+  return true;
 }
 
 bool HeadlessApp::LogContains(const std::string& line) const { return LogCount(line) > 0; }

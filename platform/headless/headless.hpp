@@ -161,8 +161,9 @@ class HeadlessApp {
   void Tap(Vec2 screenPoint) { backend_->QueueTap(screenPoint); }
   // A touch where a world point shows through the main camera; false when it is off screen.
   bool TapWorld(Vec3 world);
-  // A touch at the button's centre in the next frame, when that button is what the pointer
-  // would hit there (clickable and on top); otherwise nothing is queued and false comes back.
+  // A touch at the button's centre in the next frame, when that centre is on the screen and
+  // that button is what the pointer would hit there (clickable and on top); otherwise nothing
+  // is queued and false comes back.
   bool PressButton(ObjectRef buttonObject);
   void PressBack() { backend_->QueueBackKey(); }
   void Pause() { backend_->QueuePause(); }

@@ -19,17 +19,13 @@ const pk::App* g_app = nullptr;
 
 std::optional<pk::Vec2> ScreenPoint(const pk::App& app, const std::string& what) {
   float x = 0, y = 0, z = 0;
-  if (std::sscanf(what.c_str(), "%f,%f,%f", &x, &y, &z) == 3) return app.WorldToScreen({x, y, z});
-  for (const auto& w : pk::ResolveWidgets(app.Scenes(), app.ScreenSize())) {
-    if (!w.visible || w.object->name() != what) continue;
-    const pk::Vec3 c = w.toScreen.TransformPoint({w.local.x + w.local.width * 0.5f, w.local.y + w.local.height * 0.5f, 0});
-    const pk::Vec2 point{c.x, c.y};
-    // A button counts only where a press reaches it: shown, switched on and not covered.
-    if (const auto* button = w.object->GetComponent<pk::Button>();
-        button && pk::HitTestUi(app.Scenes(), app.ScreenSize(), point).button != button)
-      return std::nullopt;
-    return point;
+  if (std::sscanf(what.c_str(), "%f,%f,%f", &x, &y, &z) == 3) {
+    const auto p = app.WorldToScreen({x, y, z});
+    if (!p || !pk::OnScreen(app.ScreenSize(), *p)) return std::nullopt;
+    return p;
   }
+  for (const auto& w : pk::ResolveWidgets(app.Scenes(), app.ScreenSize()))
+    if (w.visible && w.object->name() == what) return pk::PressPoint(app.Scenes(), app.ScreenSize(), *w.object);
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/frame_view.hpp"
@@ -22,10 +23,7 @@ Ui BuildUi(Scene& s) {
   ui.canvas = &s.Create("Canvas");
   ui.canvas->AddComponent<Canvas>();
   ui.retry = &s.CreateWidget("buttonRetry", *ui.canvas);
-  auto* rt = ui.retry->GetComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = {0.5f, 0};  // bottom centre, 200 up
-  rt->anchoredPosition = {0, 200};
-  rt->sizeDelta = {400, 100};
+  ui.retry->GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200}, {400, 100});  // bottom centre, 200 up
   ui.retry->AddComponent<Image>().sprite = Sprite::RoundedRect;
   ui.retry->AddComponent<Button>();
   ui.label = &s.CreateWidget("Text", *ui.retry);
@@ -190,6 +188,20 @@ TEST_F(Clicks, SwitchedOffHiddenOrCoveredButtonsTakeNoClick) {
   EXPECT_TRUE(h.PressButton(*ui.retry));
   h.Step();
   EXPECT_EQ(clicks, 1);
+}
+
+// A press lands at a widget's centre, and only where it shows: a button moved off the bottom
+// edge takes none, however its rectangle would take a pointer there.
+TEST_F(Clicks, APressLandsAtTheCentreOfAWidgetOnTheScreen) {
+  const std::optional<Vec2> label = PressPoint(h.app().Scenes(), h.app().ScreenSize(), *ui.label);
+  ASSERT_TRUE(label.has_value());
+  EXPECT_NEAR(label->x, 540, 1e-3);
+  EXPECT_NEAR(label->y, 200, 1e-3);
+  EXPECT_EQ(PressPoint(h.app().Scenes(), h.app().ScreenSize(), *ui.retry), label);
+  ui.retry->GetComponent<RectTransform>()->anchoredPosition.y = -100;
+  EXPECT_EQ(PressPoint(h.app().Scenes(), h.app().ScreenSize(), *ui.retry), std::nullopt);
+  EXPECT_EQ(PressPoint(h.app().Scenes(), h.app().ScreenSize(), *ui.label), std::nullopt);
+  EXPECT_FALSE(h.PressButton(*ui.retry));
 }
 
 TEST_F(Clicks, TheTextOnAButtonPassesTheClickToIt) {

@@ -51,12 +51,6 @@ float RecordedPeak(const fs::path& raw) {
   return static_cast<float>(peak) / 32768.0f;
 }
 
-std::optional<Vec2> ScreenCentre(const App& app, const Object& widget) {
-  for (const ResolvedWidget& w : ResolveWidgets(app.Scenes(), app.ScreenSize()))
-    if (w.object == &widget) return Vec2{w.screenBounds.x + w.screenBounds.width * 0.5f, w.screenBounds.y + w.screenBounds.height * 0.5f};
-  return std::nullopt;
-}
-
 class RecordedAudioTest : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
@@ -84,7 +78,7 @@ TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
     for (int i = 0; i < 90; ++i) app.RunFrame(1.0f / 60.0f);  // the title has faded in
 
     TitleSceneDirector& title = *FindTitleSceneDirector(app.ActiveScene());
-    const auto centre = ScreenCentre(app, *title.buttonConfig);
+    const auto centre = PressPoint(app.Scenes(), app.ScreenSize(), *title.buttonConfig);
     ASSERT_TRUE(centre.has_value());
     ASSERT_EQ(HitTestUi(app.Scenes(), app.ScreenSize(), *centre).button,
               title.buttonConfig->GetComponent<Button>());
