@@ -66,14 +66,15 @@ void StartGame() {
     options.samples = 0;
     options.saveFolder = pk::web::SAVE_FOLDER;
     page.game = std::make_unique<Game>(std::move(options));
+    // Each finished save goes to the browser's storage at once.
+    page.game->app.Save().OnSaved([](const auto&, const auto&) { pk::web::FlushSaveFolder(); });
+    pk::web::ExposeLayout(page.game->app);
+    page.game->Boot();
   } catch (const std::exception& e) {
+    // Said as the desktop says it, and the page stops here: no frame is ever stepped.
     emscripten_console_error((std::string("pipkings: ") + e.what()).c_str());
     return;
   }
-  // Each finished save goes to the browser's storage at once.
-  page.game->app.Save().OnSaved([](const auto&, const auto&) { pk::web::FlushSaveFolder(); });
-  pk::web::ExposeLayout(page.game->app);
-  page.game->Boot();
   page.last = page.due = page.game->backend.MonotonicSeconds();
   emscripten_set_main_loop(StepFrame, 0, false);
 }
