@@ -166,22 +166,28 @@ struct Walker {
       return;
     }
     // The shown children, end to end along the axis and centred as a group in `local`.
-    std::vector<Object*> shown;
+    const auto inStack = [](const Object& child) {
+      return child.activeSelf() && child.GetComponent<RectTransform>() != nullptr;
+    };
+    const auto extentOf = [stack](const Object& child) {
+      const Vec2 size = child.GetComponent<RectTransform>()->sizeDelta;
+      return stack->vertical ? size.y : size.x;
+    };
     float length = 0;
+    bool first = true;
     for (Object* child : o.Children())
-      if (const auto* crt = child->GetComponent<RectTransform>(); crt && child->activeSelf()) {
-        length += (shown.empty() ? 0 : stack->spacing) + (stack->vertical ? crt->sizeDelta.y : crt->sizeDelta.x);
-        shown.push_back(child);
+      if (inStack(*child)) {
+        length += (first ? 0 : stack->spacing) + extentOf(*child);
+        first = false;
       }
     const Vec2 centre = local.Centre();
     float at = -length * 0.5f;
     for (Object* child : o.Children()) {
-      if (std::find(shown.begin(), shown.end(), child) == shown.end()) {
+      if (!inStack(*child)) {
         Visit(*child, local, m, alpha, canvasScale);
         continue;
       }
-      const Vec2 size = child->GetComponent<RectTransform>()->sizeDelta;
-      const float extent = stack->vertical ? size.y : size.x;
+      const float extent = extentOf(*child);
       const Vec2 slot = stack->vertical ? Vec2{centre.x, centre.y - (at + extent * 0.5f)}
                                         : Vec2{centre.x + at + extent * 0.5f, centre.y};
       at += extent + stack->spacing;
