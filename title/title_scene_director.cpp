@@ -157,12 +157,11 @@ void TitleSceneDirector::VSPTextInit() { kit::SetText(textVSPTurn, turnStrAry[pl
 
 // --- Configuration -----------------------------------------------------------------------
 
-// Both read the volume in range first, so that no float can overflow the int.
-int TitleSceneDirector::SoundStep(float value) {
-  // nearbyint rounds half to even in the default rounding mode.
-  return static_cast<int>(std::nearbyint(VolumeInRange(value) * 10.0f));
-}
+// The volume's step as a count of tenths.
+int TitleSceneDirector::SoundStep(float value) { return static_cast<int>(std::lround(VolumeStep(value) * 10.0f)); }
 
+// The volume read in range first, so that no float can overflow the int; nearbyint rounds half
+// to even in the default rounding mode.
 int TitleSceneDirector::SoundPercent(float value) {
   return static_cast<int>(std::nearbyint(VolumeInRange(value) * 100.0f));
 }
