@@ -54,7 +54,7 @@ void GameSceneDirector::Start() {
 
   // 4.
   if (mainCamera)
-    if (auto* cam = mainCamera->GetComponent<Camera>()) cam->fieldOfView = 60;
+    if (auto* cam = mainCamera->GetComponent<Camera>()) cam->fieldOfView = BOARD_FIELD_OF_VIEW;
 
   // 5. Two people on one device wait a little less.
   if (!MatchOptions::vsCpuFlg) rollTime -= dcriTime;
