@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
   if (!command) return 2;
 
   // As a fresh install sees them after the title's load.
-  pk::MatchOptions::JapaneseFlg = command->lang == "ja";
   pk::MatchOptions::diceTypeFlg = true;
   pk::MatchOptions::moveLineFlg = true;
   pk::MatchOptions::clearLevelAry = pk::MatchOptions::DEFAULT_CLEAR_LEVELS;
 
   return pk::RunOffscreen(kTool, command->size, [&](pk::SdlBackend& backend, pk::App& app) {
+    pk::MatchOptions::DecideLanguage(app.SystemLanguage());  // as the title's load decides it
     app.RegisterScene(pk::MAIN_SCENE, pk::BuildMainScene);
     app.RegisterScene(pk::TITLE_SCENE, [](pk::Scene&) {});
     app.Boot(pk::MAIN_SCENE);

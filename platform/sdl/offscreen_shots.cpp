@@ -45,8 +45,7 @@ std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, ch
         continue;
       }
     } else if (a == "--lang" && i + 1 < argc) {
-      command.lang = argv[++i];
-      if (UseLanguage(command.lang)) continue;
+      if (UseLanguage(argv[++i])) continue;
     }
     std::fprintf(stderr, "%s: unknown argument %s\n", tool, a.c_str());
     return std::nullopt;

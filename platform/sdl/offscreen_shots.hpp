@@ -26,11 +26,10 @@ std::optional<ShotSize> ParseShotSize(const std::string& text);
 bool UseLanguage(const std::string& code);
 
 // The command line of a tool that saves its pictures into a folder:
-// OUT_DIR [--size WxH] [--lang ja|en].
+// OUT_DIR [--size WxH] [--lang ja|en], --lang setting the system language (UseLanguage).
 struct ScreensCommand {
   std::filesystem::path dir;
   ShotSize size;
-  std::string lang = "en";
 };
 // Nothing after saying what is wrong (usage, or the argument it does not know) on standard error.
 std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, char** argv);
