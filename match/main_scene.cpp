@@ -3,7 +3,6 @@
 #include "match/game_scene_director.hpp"
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
-#include "platform/backend.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
@@ -36,11 +35,10 @@ void Arrange(const MatchWidgets& w, const ScreenShape& shape) {
   RectTransform& player = Rt(*w.playerSlot);
   RectTransform& buttons = Rt(*w.resultButtons);
   StackLayout& stack = *w.resultButtons->GetComponent<StackLayout>();
-  const float bannerTop = BannerHeight(shape.screen) / shape.scale;
   if (!shape.landscape) {
     // Portrait: the turn text across the top, the result buttons in a row above the banner.
     player.Set({0.5f, 1}, {0, -210}, {1000, 130});
-    buttons.Set({0.5f, 0}, {0, bannerTop + 30 + RESULT_BUTTON.y / 2}, {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
+    buttons.Set({0.5f, 0}, {0, shape.bannerTop + 30 + RESULT_BUTTON.y / 2}, {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
     stack.vertical = false;
   } else {
     // Landscape: the board takes the height; the turn text stands in the left column under

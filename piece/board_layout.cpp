@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/app.hpp"
-#include "platform/backend.hpp"
 
 namespace pk {
 
@@ -17,7 +16,7 @@ Rect BoardLayout::RoomFor(const ScreenShape& shape) const {
   std::vector<Rect> blocked;
   for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) blocked.push_back(r.Inflated(gap));
   // The house banner strip along the bottom edge, shown or about to be.
-  blocked.push_back({0, 0, shape.screen.x, BannerHeight(shape.screen) + gap});
+  blocked.push_back({0, 0, shape.screen.x, shape.bannerTop * shape.scale + gap});
   return FreeArea(shape.safe.Inflated(-gap), blocked);
 }
 

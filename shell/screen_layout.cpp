@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/app.hpp"
+#include "platform/backend.hpp"
 #include "platform/scene.hpp"
 #include "platform/widgets.hpp"
 #include "shell/safe_area.hpp"
@@ -26,7 +27,7 @@ void ScreenLayout::Relayout() {
   shape_.safe = seenSafe_;
   const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
   shape_.scale = c ? c->ScaleFor(seenScreen_) : 1;
-  shape_.canvas = c ? c->SizeFor(seenScreen_) : seenScreen_;
+  shape_.bannerTop = BannerHeight(seenScreen_) / shape_.scale;
   Arrange(shape_);
 }
 

@@ -20,7 +20,7 @@ struct ScreenShape {
   Vec2 screen;     // pixels
   Rect safe;       // pixels, from the lower-left corner
   float scale = 1;  // canvas units to pixels
-  Vec2 canvas;     // the whole window in canvas units (at least 1080 x 1920)
+  float bannerTop = 0;  // canvas units: the top of the house banner strip along the bottom edge
   bool landscape = false;  // the arrangement to lay out
 };
 

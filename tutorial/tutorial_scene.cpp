@@ -2,7 +2,6 @@
 
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
-#include "platform/backend.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
@@ -30,7 +29,7 @@ struct TutorialWidgets {
 void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   // The arrows and the tap hint in a row just above the banner strip, clear of its edge
   // while the arrows breathe.
-  const float row = BannerHeight(shape.screen) / shape.scale + 40 + ARROW / 2;
+  const float row = shape.bannerTop + 40 + ARROW / 2;
   if (!shape.landscape) {
     // Portrait: the page's title and description across the top, the row along the bottom. The
   // longest English titles take two lines at the size the pages give them.

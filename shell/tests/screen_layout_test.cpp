@@ -60,8 +60,8 @@ TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChange
   Boot({540, 960});
   ASSERT_EQ(shapes.size(), 1u);
   EXPECT_FALSE(shapes.back().landscape);
-  EXPECT_EQ(shapes.back().canvas, (Vec2{1080, 1920}));
   EXPECT_FLOAT_EQ(shapes.back().scale, 0.5f);
+  EXPECT_FLOAT_EQ(shapes.back().bannerTop, 140);  // the banner's 70 pixels at half scale
   h->Step(5);
   EXPECT_EQ(shapes.size(), 1u);  // nothing changed, nothing laid out
 
@@ -69,8 +69,8 @@ TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChange
   h->Step();
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_TRUE(shapes.back().landscape);
-  EXPECT_NEAR(shapes.back().canvas.x, 1280 / 0.375f, 1e-2);
-  EXPECT_NEAR(shapes.back().canvas.y, 1920, 1e-2);
+  EXPECT_FLOAT_EQ(shapes.back().scale, 0.375f);
+  EXPECT_NEAR(shapes.back().bannerTop, 53 / 0.375f, 1e-3);  // as wide as a 9:16 window of this height
 
   // A notch along the top on a rotated phone: the safe-area layer follows at once.
   h->backend().SetScreen({390, 844});
