@@ -287,22 +287,22 @@ struct Renderer::Impl {
     b.Add(1e9f, 1e9f);
   }
 
-  // Where the corners of the unit cube (or the unit plane) land through `m`; the whole screen
-  // when one of them is behind the camera.
-  void AddCorners(BoundsBuilder& b, const glm::mat4& m, MeshKind kind, bool clip, bool& behind) const {
-    for (int i = 0; i < 8; ++i) {
-      const float y = kind == MeshKind::Plane ? 0.0f : (i & 2 ? 0.5f : -0.5f);
-      const glm::vec4 c = m * glm::vec4(i & 1 ? 0.5f : -0.5f, y, i & 4 ? 0.5f : -0.5f, 1);
-      if (!clip) {
-        b.Add(c.x, c.y);
-        continue;
-      }
-      if (c.w < 1e-4f) {
-        behind = true;
-        return;
-      }
-      b.Add((c.x / c.w * 0.5f + 0.5f) * size.x, (c.y / c.w * 0.5f + 0.5f) * size.y);
-    }
+  // Where a point in clip space lands in screen pixels; nothing when it is behind the camera.
+  std::optional<glm::vec2> ToPixels(const glm::vec4& c) const {
+    if (c.w < 1e-4f) return std::nullopt;
+    return glm::vec2((c.x / c.w * 0.5f + 0.5f) * size.x, (c.y / c.w * 0.5f + 0.5f) * size.y);
+  }
+
+  // The point in clip space `c`, or the whole screen when it is behind the camera.
+  void AddClipPoint(BoundsBuilder& b, const glm::vec4& c) const {
+    if (const std::optional<glm::vec2> p = ToPixels(c)) b.Add(p->x, p->y);
+    else AddWholeScreen(b);
+  }
+
+  // A corner of the unit cube (or of the unit plane, at y = 0) the meshes are built in.
+  static glm::vec4 UnitCorner(MeshKind kind, int i) {
+    const float y = kind == MeshKind::Plane ? 0.0f : (i & 2 ? 0.5f : -0.5f);
+    return {i & 1 ? 0.5f : -0.5f, y, i & 4 ? 0.5f : -0.5f, 1};
   }
 
   // Whether a backdrop plane fills the whole screen, so nothing need be drawn under it.
@@ -310,9 +310,9 @@ struct Renderer::Impl {
     std::array<glm::vec2, 4> q;
     constexpr float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
-      const glm::vec4 c = clip * glm::vec4(corner[i][0], 0, corner[i][1], 1);
-      if (c.w < 1e-4f) return false;
-      q[static_cast<std::size_t>(i)] = {(c.x / c.w * 0.5f + 0.5f) * size.x, (c.y / c.w * 0.5f + 0.5f) * size.y};
+      const std::optional<glm::vec2> p = ToPixels(clip * glm::vec4(corner[i][0], 0, corner[i][1], 1));
+      if (!p) return false;
+      q[static_cast<std::size_t>(i)] = *p;
     }
     // Every screen corner on the inner side of every edge, with a pixel to spare.
     float turn = 0;
@@ -370,9 +370,7 @@ struct Renderer::Impl {
       it.faceTurns = m.faceTurns;
       const glm::mat4 clip = viewProj * it.matrix;
       BoundsBuilder b;
-      bool behind = false;
-      AddCorners(b, clip, m.mesh, true, behind);
-      if (behind) AddWholeScreen(b);
+      for (int k = 0; k < 8; ++k) AddClipPoint(b, clip * UnitCorner(m.mesh, k));
       if (m.material == Material::Background && m.mesh == MeshKind::Plane && CoversScreen(clip))
         backdropCovered = true;
       if (m.mesh == MeshKind::Die || IsDieMaterial(m.material))
@@ -399,11 +397,8 @@ struct Renderer::Impl {
         if (fx0 >= fx1 || fz0 >= fz1 || shadows.size() - tile.shadowFirst == MAX_SHADOWS) continue;
         shadows.push_back(c.shadow);
         BoundsBuilder& b = bounds[c.item];
-        for (int k = 0; k < 4; ++k) {
-          const glm::vec4 p = viewProj * glm::vec4(k & 1 ? fx1 : fx0, top, k & 2 ? fz1 : fz0, 1);
-          if (p.w < 1e-4f) AddWholeScreen(b);
-          else b.Add((p.x / p.w * 0.5f + 0.5f) * size.x, (p.y / p.w * 0.5f + 0.5f) * size.y);
-        }
+        for (int k = 0; k < 4; ++k)
+          AddClipPoint(b, viewProj * glm::vec4(k & 1 ? fx1 : fx0, top, k & 2 ? fz1 : fz0, 1));
       }
       tile.shadowCount = shadows.size() - tile.shadowFirst;
     }
@@ -543,8 +538,10 @@ struct Renderer::Impl {
           it.material = w.material;
           it.colour = w.colour;
           BoundsBuilder b;
-          bool behind = false;
-          AddCorners(b, m, w.mesh, false, behind);
+          for (int k = 0; k < 8; ++k) {
+            const glm::vec4 p = m * UnitCorner(w.mesh, k);
+            b.Add(p.x, p.y);
+          }
           it.bounds = Bounds(b);
           Signature sig;
           sig.Add(it.matrix).Add(it.mesh).Add(it.material).Add(it.colour);
