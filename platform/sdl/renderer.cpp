@@ -333,6 +333,15 @@ struct Renderer::Impl {
     items.push_back(std::move(it));
   }
 
+  // A backdrop or the fade: one colour over the whole screen.
+  void AddScreenItem(Item::Kind kind, Colour colour) {
+    Item it{kind};
+    it.colour = colour;
+    it.bounds = Screen();
+    Signature sig;
+    AddItem(std::move(it), sig.Add(colour));
+  }
+
   // A vignette image straight over the backdrop and over the whole screen is shaded in the
   // backdrop's pass: one pass over the screen instead of two, the second one blended.
   bool FoldIntoBackdrop(const glm::mat4& toScreen, const Rect& r, Colour c) {
@@ -409,13 +418,7 @@ struct Renderer::Impl {
     std::vector<Item> scene(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first)),
                             std::make_move_iterator(items.end()));
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(first), items.end());
-    if (!backdropCovered) {
-      Item backdrop{Item::Kind::Backdrop};
-      backdrop.colour = f.camera.background;
-      backdrop.bounds = Screen();
-      Signature sig;
-      AddItem(backdrop, sig.Add(backdrop.colour));
-    }
+    if (!backdropCovered) AddScreenItem(Item::Kind::Backdrop, f.camera.background);
     for (std::size_t k : order) {
       Item& it = scene[k];
       it.bounds = Bounds(bounds[k]);
@@ -578,25 +581,13 @@ struct Renderer::Impl {
     shadows.clear();
     sceneDrawn = false;
     if (f.fade.a < 1) {
-      if (f.camera.valid) {
-        PlanScene(f);
-      } else {
-        Item backdrop{Item::Kind::Backdrop};
-        backdrop.colour = NAVY;
-        backdrop.bounds = Screen();
-        Signature sig;
-        AddItem(backdrop, sig.Add(backdrop.colour));
-      }
+      if (f.camera.valid) PlanScene(f);
+      else AddScreenItem(Item::Kind::Backdrop, NAVY);
       PlanWidgets(f);
       if (banner.shown) PlanBanner(banner);
     }
-    if (f.fade.a > 0) {  // over everything; alone once it covers the screen
-      Item fade{Item::Kind::Fade};
-      fade.colour = f.fade;
-      fade.bounds = Screen();
-      Signature sig;
-      AddItem(fade, sig.Add(fade.colour));
-    }
+    // The fade goes over everything; alone once it covers the screen.
+    if (f.fade.a > 0) AddScreenItem(Item::Kind::Fade, f.fade);
   }
 
   // What every piece of the frame depends on: when it changes, the frame is drawn whole.
