@@ -47,7 +47,7 @@ glm::mat3 NormalMatrix(const glm::mat4& world) {
 // A program of the shared sources with one define (GlProgram puts the version in front).
 GlProgram Compile(const char* vs, const char* fs, const char* name, int value) {
   const std::string define = std::string("#define ") + name + " " + std::to_string(value) + "\n";
-  return GlProgram((define + vs).c_str(), (define + fs).c_str());
+  return GlProgram((define + vs).c_str(), (define + shaders::SHARED_FS + fs).c_str());
 }
 
 // The uniforms every mesh program takes once per pass (the scene, or one canvas mesh).

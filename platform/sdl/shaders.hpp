@@ -5,6 +5,16 @@
 
 namespace pk::shaders {
 
+// What more than one fragment shader takes; the renderer puts it in front of each of them.
+inline constexpr const char* SHARED_FS = R"(
+// How much of a vignette image's colour lies at `p`, from the image's centre, `halfSize` half
+// its size: none in the middle, all of it towards the edges. The same in the backdrop's pass
+// (SCREEN_FS LOOK 2) as in the image's own (WIDGET_FS SPRITE 9).
+float VignetteImage(vec2 p, vec2 halfSize) {
+  return smoothstep(0.45, 1.4, length(p / max(halfSize, vec2(1.0))));
+}
+)";
+
 // Meshes: tiles, dice, backdrop planes and plain lit boxes, in the scene or under a canvas.
 // The fragment shader is built once per MODE (0 plain, 1 tile, 2 backdrop, 3 die): a software
 // rasteriser runs every branch of a shader, so each look gets a program of its own.
@@ -156,7 +166,7 @@ void main() {
   vec3 c = uColour.rgb * v * lift;
 #if LOOK == 2
   vec2 p = (uFromScreen * vec4(gl_FragCoord.xy, 0.0, 1.0)).xy;
-  float va = smoothstep(0.45, 1.4, length(p / max(uHalf, vec2(1.0)))) * uVignette.a;
+  float va = VignetteImage(p, uHalf) * uVignette.a;
   c = uVignette.rgb * va + c * (1.0 - va);
 #endif
   fragColour = vec4(c, 1.0);
@@ -252,8 +262,7 @@ void main() {
   fragColour = vec4(face * fa, fa) + (1.0 - fa) * vec4(0.0, 0.0, 0.0, shadow * a);
 #elif SPRITE == 9
   // Vignette: clear in the middle, the colour towards the edges.
-  float t = length(p / max(h, vec2(1.0)));
-  float va = smoothstep(0.45, 1.4, t) * a;
+  float va = VignetteImage(p, h) * a;
   fragColour = vec4(rgb * va, va);
 #elif SPRITE == 10
   // Band: the colour across the middle third, fading out towards the top and bottom edges.
