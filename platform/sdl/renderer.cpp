@@ -130,7 +130,6 @@ struct Renderer::Impl {
   bool forgotten = true;
   FrameDamage damage;
   std::uint64_t lastView = 0;  // what every piece depends on: screen, camera, light
-  long long drawnPixels = 0;
   std::vector<PixelRect> drawnRects;  // where the last Draw shaded
 
   // This frame's pieces.
@@ -748,29 +747,27 @@ struct Renderer::Impl {
 
   bool Draw(const FrameView& f, const BannerStrip& banner) {
     ++frame;
-    drawnPixels = 0;
     size = f.screen;
-    if (size.x < 1 || size.y < 1) return false;
+    if (size.x < 1 || size.y < 1) {
+      drawnRects.clear();
+      return false;
+    }
     ortho = glm::ortho(0.0f, size.x, 0.0f, size.y, -10000.0f, 10000.0f);
     Plan(f, banner);
     const std::uint64_t view = ViewSignature(f);
     const bool whole = redraw == Redraw::Whole || forgotten || view != lastView;
     for (const Item& it : items) damage.Add(it.signature, it.bounds);
-    std::vector<PixelRect>& rects = drawnRects;
-    rects = damage.Finish(static_cast<int>(size.x), static_cast<int>(size.y), whole);
-    if (!rects.empty() && !keepsPicture) rects = {Screen()};
+    drawnRects = damage.Finish(static_cast<int>(size.x), static_cast<int>(size.y), whole);
+    if (!drawnRects.empty() && !keepsPicture) drawnRects = {Screen()};
     lastView = view;
     forgotten = false;
     Sweep();
-    if (rects.empty()) return false;
+    if (drawnRects.empty()) return false;
 
     glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
     glCullFace(GL_BACK);
     glEnable(GL_SCISSOR_TEST);
-    for (const PixelRect& r : rects) {
-      DrawArea(f, r);
-      drawnPixels += r.Area();
-    }
+    for (const PixelRect& r : drawnRects) DrawArea(f, r);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
@@ -794,7 +791,11 @@ void Renderer::ForgetPicture() { impl_->forgotten = true; }
 
 bool Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { return impl_->Draw(frame, banner); }
 
-long long Renderer::LastDrawnPixels() const { return impl_->drawnPixels; }
+long long Renderer::LastDrawnPixels() const {
+  long long pixels = 0;
+  for (const PixelRect& r : impl_->drawnRects) pixels += r.Area();
+  return pixels;
+}
 
 const std::vector<PixelRect>& Renderer::LastDrawnRects() const { return impl_->drawnRects; }
 
