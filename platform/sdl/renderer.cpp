@@ -33,10 +33,13 @@ constexpr std::size_t TEXT_CACHE_BYTES = std::size_t{16} << 20;
 // rasteriser's threads busy, few enough that nothing piles up.
 constexpr std::size_t FRAMES_IN_FLIGHT = 2;
 
-constexpr int MESH_MODES = 4;     // plain, tile, backdrop, die
-constexpr int SPRITE_COUNT = 11;  // the Sprite enum; text uses one more program
-constexpr int TEXT_PROGRAM = SPRITE_COUNT;
+constexpr int MESH_MODES = 4;  // plain, tile, backdrop, die
+constexpr int SPRITE_COUNT = static_cast<int>(Sprite::Band) + 1;  // Band is the last sprite
+constexpr int TEXT_PROGRAM = SPRITE_COUNT;  // text takes the program after the sprites'
 constexpr int DIE_MATERIALS = 4;
+static_assert(static_cast<int>(Sprite::RoundedRect) == 1 && static_cast<int>(Sprite::Vignette) == 9 &&
+                  static_cast<int>(Sprite::Band) == 10,
+              "WIDGET_FS knows the sprites by these numbers");
 
 glm::mat4 ToGlm(const Mat4& m) { return glm::make_mat4(m.m); }
 
