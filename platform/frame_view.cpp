@@ -8,8 +8,6 @@ namespace {
 
 bool IsCanvasRoot(const Object& o) { return o.GetComponent<Canvas>() != nullptr; }
 
-bool IsNumeralDie(Material m) { return m == Material::NumberDiceWhite || m == Material::NumberDiceBlack; }
-
 }  // namespace
 
 void BuildFrameView(const App& app, FrameView& out) {

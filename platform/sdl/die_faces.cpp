@@ -16,8 +16,6 @@ float Smooth(float e0, float e1, float x) {
   return t * t * (3 - 2 * t);
 }
 
-bool IsNumber(Material m) { return m == Material::NumberDiceWhite || m == Material::NumberDiceBlack; }
-
 }  // namespace
 
 bool IsDieMaterial(Material m) {
@@ -75,7 +73,7 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
   std::vector<float> cover(N * N, 0.0f), shade(N * N, 1.0f);
   const float px = 2.0f / N;  // one pixel in face units
   TextImage img;
-  if (IsNumber(material) && text) {
+  if (IsNumeralDie(material) && text) {
     TextStyle style;
     style.face = FontFace::Latin;
     style.bold = true;
