@@ -10,10 +10,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/backend.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/frame_damage.hpp"
 #include "platform/sdl/gl.hpp"
-#include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/meshes.hpp"
 #include "platform/sdl/shaders.hpp"
 #include "platform/sdl/text_renderer.hpp"

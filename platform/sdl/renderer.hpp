@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
 #include "platform/sdl/frame_damage.hpp"
 
