@@ -130,11 +130,7 @@ void Roll(Scene& s, Object& die) {
 
 void BuildRollingBoard(Scene& s) {
   BuildMatchLike(s);
-  for (Object* o : s.Roots())
-    if (o->name() == "Dice") {
-      Roll(s, *o);
-      break;
-    }
+  if (Object* die = s.Find("Dice")) Roll(s, *die);
 }
 
 void BuildTitleLike(Scene& s) {
