@@ -108,6 +108,21 @@ std::vector<std::u32string> Wrap(TTF_Font* font, const std::u32string& para, int
   return lines;
 }
 
+// The lines of a text in this font: its paragraphs ("\n"), each wrapped at `width` (0: none).
+std::vector<std::u32string> Lines(TTF_Font* font, const std::string& text, int width) {
+  std::vector<std::u32string> lines;
+  const std::u32string all = DecodeUtf8(text);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = all.find(U'\n', start);
+    const std::u32string para = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
+    for (auto& l : Wrap(font, para, width)) lines.push_back(std::move(l));
+    if (nl == std::u32string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool IsJapaneseCodePoint(char32_t c) {
@@ -175,7 +190,7 @@ const std::string& TextRenderer::FontFile(FontFace face, bool bold) const {
   return bold ? latinBold_ : latin_;
 }
 
-TTF_Font* TextRenderer::Font(FontFace face, bool bold, int pixelSize) {
+TextRenderer::OpenFont* TextRenderer::Open(FontFace face, bool bold, int pixelSize) {
   const std::string& file = FontFile(face, bold);
   if (!ttf_ || file.empty()) return nullptr;
   // Each font is opened once and set to the size asked for: a face per size would keep a
@@ -193,18 +208,29 @@ TTF_Font* TextRenderer::Font(FontFace face, bool bold, int pixelSize) {
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     it = fonts_.emplace(key, OpenFont{font, pixelSize}).first;
   }
-  OpenFont& f = it->second;
-  if (f.pixelSize != pixelSize && TTF_SetFontSize(f.font, pixelSize) == 0) f.pixelSize = pixelSize;
-  return f.pixelSize == pixelSize ? f.font : nullptr;
+  return &it->second;
+}
+
+TTF_Font* TextRenderer::Font(FontFace face, bool bold, int pixelSize) {
+  OpenFont* f = Open(face, bold, pixelSize);
+  if (!f) return nullptr;
+  if (f->pixelSize != pixelSize && TTF_SetFontSize(f->font, pixelSize) == 0) f->pixelSize = pixelSize;
+  return f->pixelSize == pixelSize ? f->font : nullptr;
+}
+
+TTF_Font* TextRenderer::FontFor(const std::string& text, const TextStyle& style) {
+  return Font(Resolve(style.face, text), style.bold, std::clamp(style.pixelSize, 1, 1024));
 }
 
 bool TextRenderer::Covers(FontFace face, const std::string& text) {
   if (face == FontFace::Auto) face = FontFace::Latin;
-  TTF_Font* font = Font(face, face == FontFace::Latin, 16);
-  if (!font) return false;
+  // Whether a glyph is there does not depend on the size: the font keeps the size it has,
+  // and with it the glyphs it has drawn at that size.
+  const OpenFont* f = Open(face, face == FontFace::Latin, 16);
+  if (!f) return false;
   for (char32_t c : DecodeUtf8(text)) {
     if (c == U'\n' || c == U' ') continue;
-    if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(c))) return false;
+    if (!TTF_GlyphIsProvided32(f->font, static_cast<Uint32>(c))) return false;
   }
   return true;
 }
@@ -227,26 +253,16 @@ FontFace TextRenderer::Resolve(FontFace requested, const std::string& text) {
 }
 
 std::vector<std::u32string> TextRenderer::Layout(const std::string& text, const TextStyle& style) {
-  std::vector<std::u32string> lines;
-  TTF_Font* font = Font(Resolve(style.face, text), style.bold, std::clamp(style.pixelSize, 1, 1024));
-  if (!font || text.empty()) return lines;
-  const std::u32string all = DecodeUtf8(text);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t nl = all.find(U'\n', start);
-    const std::u32string para = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
-    for (auto& l : Wrap(font, para, style.wrapWidth)) lines.push_back(std::move(l));
-    if (nl == std::u32string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
+  TTF_Font* font = FontFor(text, style);
+  if (!font || text.empty()) return {};
+  return Lines(font, text, style.wrapWidth);
 }
 
 TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) {
   TextImage img;
-  TTF_Font* font = Font(Resolve(style.face, text), style.bold, std::clamp(style.pixelSize, 1, 1024));
+  TTF_Font* font = FontFor(text, style);
   if (!font || text.empty()) return img;
-  const std::vector<std::u32string> lines = Layout(text, style);
+  const std::vector<std::u32string> lines = Lines(font, text, style.wrapWidth);
 
   const int lineHeight = TTF_FontHeight(font);
   const int advance = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));

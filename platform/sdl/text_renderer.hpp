@@ -54,14 +54,19 @@ class TextRenderer {
   TextImage Render(const std::string& text, const TextStyle& style);
 
  private:
-  TTF_Font* Font(FontFace face, bool bold, int pixelSize);
-
-  std::function<void(const std::string&)> log_;
-  std::string latin_, latinBold_, japanese_;
   struct OpenFont {
     TTF_Font* font;
     int pixelSize;  // the size it is set to now
   };
+  // The face's font, opened at `pixelSize` the first time; it keeps whatever size it has.
+  OpenFont* Open(FontFace face, bool bold, int pixelSize);
+  // The face's font set to this size (a new size empties its glyph cache).
+  TTF_Font* Font(FontFace face, bool bold, int pixelSize);
+  // The font a text is drawn in with this style.
+  TTF_Font* FontFor(const std::string& text, const TextStyle& style);
+
+  std::function<void(const std::string&)> log_;
+  std::string latin_, latinBold_, japanese_;
   std::map<std::pair<int, bool>, OpenFont> fonts_;  // by face and boldness
   bool ttf_ = false;
 };
