@@ -2,7 +2,7 @@
 // Where the time to the first frame goes. With PIPKINGS_PROFILE_START=1 in the environment the
 // backend notes each phase of its start-up and writes one developer-log line once the first
 // frame is shown, e.g.
-//   start-up: process 21 ms, video 58 ms, fonts 9 ms, ... first frame shown at 214 ms
+//   start-up: process 21 ms, sdl 40 ms, window 18 ms, fonts 9 ms, ... first frame shown at 214 ms
 // "process" runs from the process's start (loading and linking the libraries) to the backend.
 
 #include <chrono>

@@ -163,7 +163,7 @@ TextRenderer::TextRenderer(std::function<void(const std::string&)> log) : log_(s
   }
   ttf_ = true;
 #ifdef __EMSCRIPTEN__
-  // A page brings its fonts along (platform/web/web_page.cmake), the Japanese one reduced to
+  // A page brings its fonts along (platform/web/web.cmake), the Japanese one reduced to
   // the characters of the game's texts.
   latinBold_ = "/fonts/DejaVuSans-Bold.ttf";
   latin_ = "/fonts/DejaVuSans.ttf";
