@@ -224,9 +224,7 @@ class Storm {
 
   bool TapWorld(Vec3 world) {
     const auto p = app().WorldToScreen(world);
-    if (!p) return false;
-    const Vec2 s = app().ScreenSize();
-    if (p->x < 0 || p->y < 0 || p->x > s.x || p->y > s.y) return false;
+    if (!p || !OnScreen(app().ScreenSize(), *p)) return false;
     TapAt(*p);
     return true;
   }
@@ -279,9 +277,7 @@ class Storm {
   }
 
   bool Listening() const {
-    return match_ && match_->nowMode == GameSceneDirector::NORMAL && match_->nextMode == GameSceneDirector::NONE &&
-           match_->waitTimer <= 0 && match_->tapWaitTimer <= 0 &&
-           (!MatchOptions::vsCpuFlg || match_->nowPlayer == match_->playerTurn);
+    return match_ && match_->WaitingForTap() && (!MatchOptions::vsCpuFlg || match_->nowPlayer == match_->playerTurn);
   }
 
   // A die of the side to move, then one of its tiles (or its own tile: a roll), with the game

@@ -34,10 +34,7 @@ namespace {
 void Widget(Scene& s, Object& parent, Vec2 anchor, Vec2 pos, Vec2 size, Sprite sprite, Colour c,
             const std::string& text, float fontSize) {
   Object& o = s.CreateWidget("w", parent);
-  auto& r = *o.GetComponent<RectTransform>();
-  r.anchorMin = r.anchorMax = anchor;
-  r.anchoredPosition = pos;
-  r.sizeDelta = size;
+  o.GetComponent<RectTransform>()->Set(anchor, pos, size);
   if (c.a > 0) {
     auto& img = o.AddComponent<Image>();
     img.sprite = sprite;

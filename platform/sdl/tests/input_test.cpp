@@ -180,10 +180,7 @@ TEST_F(InputTest, AClickInTheWindowPressesTheButtonUnderIt) {
     canvas.AddComponent<Canvas>();
     canvas.AddComponent<RectTransform>().Fill();
     Object& b = s.CreateWidget("buttonRetry", canvas);
-    auto& r = *b.GetComponent<RectTransform>();
-    r.anchorMin = r.anchorMax = {0.5f, 0};  // bottom centre: 540 x 140 canvas units
-    r.anchoredPosition = {0, 200};
-    r.sizeDelta = {540, 140};
+    b.GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200}, {540, 140});  // bottom centre: 540 x 140 canvas units
     b.AddComponent<Image>().sprite = Sprite::RoundedRect;
     b.AddComponent<Button>().AddListener([&pressed] { ++pressed; });
   });
