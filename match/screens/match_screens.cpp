@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     s.Seconds(4.0f);
     s.Shot("result_cpu.png");
 
-    // The user plays black and the computer takes the king at once: LOSE, RETRY alone.
-    s.NewMatch(true, 2, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", 1);
+    // The user plays black and the computer takes the king at once: LOSE, RETRY alone. Level 5,
+    // as levels 2 to 4 play a random move one turn in six.
+    s.NewMatch(true, 5, "b5b4b1b3b2/5/5/5/w5w1w4w3w2", 1);
     s.ToMode(GameSceneDirector::RESULT);
     s.Seconds(4.0f);
     s.Shot("result_lose.png");
