@@ -344,6 +344,11 @@ std::vector<RayHit> App::RaycastAll(Vec2 screenPoint) const {
   return hits;
 }
 
+std::optional<Vec2> App::PressPoint(const Object& widget) const {
+  if (fader_.IsFading()) return std::nullopt;
+  return pk::PressPoint(Scenes(), ScreenSize(), widget);
+}
+
 std::optional<Vec2> App::WorldToScreen(Vec3 world) const {
   const Camera* cam = MainCamera();
   const Vec2 screen = ScreenSize();

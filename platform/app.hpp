@@ -92,6 +92,9 @@ class App {
   std::vector<RayHit> RaycastAll(Vec2 screenPoint) const;
   // Where a world point shows on the screen; nullopt behind the camera or without one.
   std::optional<Vec2> WorldToScreen(Vec3 world) const;
+  // Where a press on a widget would land now (see pk::PressPoint); nothing while a scene fade
+  // runs, since its cover takes every press.
+  std::optional<Vec2> PressPoint(const Object& widget) const;
 
   // Services.
   Random& random() { return *random_; }

@@ -172,8 +172,8 @@ bool HeadlessApp::PressButton(ObjectRef buttonObject) {
   Object* o = buttonObject.get();
   if (!o) return false;
   auto* button = o->GetComponent<Button>();
-  if (!button || !button->IsClickable() || app_->Fader().IsFading()) return false;
-  const auto point = PressPoint(app_->Scenes(), app_->ScreenSize(), *o);
+  if (!button || !button->IsClickable()) return false;
+  const auto point = app_->PressPoint(*o);
   if (!point) return false;
   Tap(*point);
   return true;

@@ -25,7 +25,7 @@ std::optional<pk::Vec2> ScreenPoint(const pk::App& app, const std::string& what)
     return p;
   }
   for (const auto& w : pk::ResolveWidgets(app.Scenes(), app.ScreenSize()))
-    if (w.visible && w.object->name() == what) return pk::PressPoint(app.Scenes(), app.ScreenSize(), *w.object);
+    if (w.visible && w.object->name() == what) return app.PressPoint(*w.object);
   return std::nullopt;
 }
 

@@ -39,8 +39,9 @@ void ConsoleLog(const std::string& line);
 
 // Gives the page Module.pkWhere(what): where a widget (by its object's name) or a world point
 // ("x,y,z") shows, as "x,y" in CSS pixels from the canvas's top-left corner, or "" when it
-// does not show (a button: when a press would not reach it). For the browser test and other
-// automation.
+// does not show. A widget also answers "" while a scene fade covers the screen and a button
+// when a press would not reach it: what it answers, a tap there reaches. For the browser test
+// and other automation.
 void ExposeLayout(const App& app);
 
 }  // namespace pk::web

@@ -32,6 +32,7 @@ class Services : public ::testing::Test {
 };
 
 TEST_F(Services, FadeCoversLoadsBehindAndUncovers) {
+  ASSERT_TRUE(h.app().PressPoint(*button));
   ASSERT_TRUE(h.PressButton(*button));
   h.Step();
   ASSERT_EQ(h.app().Fader().History().size(), 1u);
@@ -43,7 +44,8 @@ TEST_F(Services, FadeCoversLoadsBehindAndUncovers) {
   h.StepSeconds(0.3f);
   EXPECT_EQ(h.app().ActiveScene().name(), "TitleScene");
   EXPECT_GT(h.app().Fader().Overlay().a, 0.8f);
-  EXPECT_FALSE(h.PressButton(*button));  // the cover takes the pointer
+  EXPECT_FALSE(h.app().PressPoint(*button));  // the cover takes the pointer
+  EXPECT_FALSE(h.PressButton(*button));
   ASSERT_TRUE(h.StepUntil([&] { return h.app().ActiveScene().name() == "MainScene"; }, 0.05f));
   EXPECT_EQ(mainBuilds, 1);
   EXPECT_EQ(h.app().Fader().Overlay().a, 1);  // the load frame is drawn fully covered
