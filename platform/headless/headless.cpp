@@ -171,8 +171,8 @@ bool HeadlessApp::TapWorld(Vec3 world) {
 bool HeadlessApp::PressButton(ObjectRef buttonObject) {
   Object* o = buttonObject.get();
   if (!o) return false;
-  auto* button = o->GetComponent<Button>();
-  if (!button || !button->IsClickable()) return false;
+  // A press point for a button means the button takes the press (clickable, uncovered, no fade).
+  if (!o->GetComponent<Button>()) return false;
   const auto point = app_->PressPoint(*o);
   if (!point) return false;
   Tap(*point);
