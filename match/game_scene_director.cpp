@@ -7,7 +7,7 @@
 #include "core/board_code.hpp"
 #include "core/match_rules.hpp"
 #include "core/random.hpp"
-#include "match/cpu/cpu_decision.hpp"
+#include "rules/cpu_decision.hpp"
 #include "piece/unit_controller.hpp"
 #include "platform/app.hpp"
 #include "platform/physics.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/board_code.hpp"
 #include "core/match_rules.hpp"
-#include "match/cpu/headless_match.hpp"
+#include "rules/headless_match.hpp"
 
 namespace pk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/analysis.hpp"
 #include "core/movement.hpp"
-#include "match/cpu/headless_match.hpp"
+#include "rules/headless_match.hpp"
 #include "tools/analyse_decision.hpp"
 #include "tools/analyse_writer.hpp"
 

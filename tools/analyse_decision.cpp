@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/random.hpp"
-#include "match/cpu/cpu_decision.hpp"
+#include "rules/cpu_decision.hpp"
 
 namespace pk::arena {
 

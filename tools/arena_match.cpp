@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "match/cpu/headless_match.hpp"
+#include "rules/headless_match.hpp"
 
 namespace pk::arena {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/analysis.hpp"
 #include "core/board_code.hpp"
 #include "core/random.hpp"
-#include "match/cpu/cpu_decision.hpp"
+#include "rules/cpu_decision.hpp"
 
 namespace pk {
 

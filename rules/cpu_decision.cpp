@@ -1,4 +1,4 @@
-#include "match/cpu/cpu_decision.hpp"
+#include "rules/cpu_decision.hpp"
 
 #include <cassert>
 #include <cstdint>

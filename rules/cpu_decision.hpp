@@ -26,7 +26,7 @@
 #include "core/grid.hpp"
 #include "core/random.hpp"
 #include "core/unit.hpp"
-#include "match/cpu/cpu_trace.hpp"
+#include "rules/cpu_trace.hpp"
 
 namespace pk {
 

@@ -1,4 +1,4 @@
-#include "match/cpu/headless_match.hpp"
+#include "rules/headless_match.hpp"
 
 #include "core/face.hpp"
 #include "core/match_rules.hpp"

@@ -4,8 +4,8 @@
 
 #include "core/analysis.hpp"
 #include "core/movement.hpp"
-#include "match/cpu/cpu_decision.hpp"
-#include "match/cpu/headless_match.hpp"
+#include "rules/cpu_decision.hpp"
+#include "rules/headless_match.hpp"
 
 namespace pk {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/analysis.hpp"
 #include "core/board_code.hpp"
 #include "core/tests/test_boards.hpp"
-#include "match/cpu/cpu_decision.hpp"
+#include "rules/cpu_decision.hpp"
 
 namespace pk {
 namespace {

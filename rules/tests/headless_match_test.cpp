@@ -8,7 +8,7 @@
 #include "core/tests/test_boards.hpp"
 #include "core/face.hpp"
 #include "core/match_rules.hpp"
-#include "match/cpu/headless_match.hpp"
+#include "rules/headless_match.hpp"
 
 namespace pk {
 namespace {
