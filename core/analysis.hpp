@@ -34,6 +34,15 @@ struct PlayerUnitData {
   // The last king in scan order, or nullptr when the side has no king.
   Unit* King() const { return playerKingCount > 0 ? playerKing : nullptr; }
 
+  // Points the record at a copy of the dice it names, as when the position is copied with its
+  // records: every die d becomes rename(d), the kept king included.
+  template <class Rename>
+  void RenameUnits(Rename rename) {
+    for (Unit*& u : playerUnits) u = rename(u);
+    for (Unit*& u : playerKings) u = rename(u);
+    if (playerKing != nullptr) playerKing = rename(playerKing);
+  }
+
  private:
   Unit* playerKing = nullptr;
 

@@ -20,22 +20,20 @@ Board& Board::operator=(const Board& other) {
 }
 
 void Board::Rebind(const Board& other) {
-  const Unit* first = &other.dice_.front();
-  const Unit* last = &other.dice_.back();
-  for (int x = 0; x < TILE_X; ++x) {
-    for (int y = 0; y < TILE_Y; ++y) {
-      Unit* die = other.units_[x][y];
-      units_[x][y] = die;
-      if (die == nullptr) continue;
-      const bool own = std::less_equal<const Unit*>()(first, die) &&
-                       std::less_equal<const Unit*>()(die, last);
-      assert(own && "a Board's grid holds only its own dice");
-      if (own) {
-        const std::ptrdiff_t index = static_cast<const PlainUnit*>(die) - other.dice_.data();
-        units_[x][y] = &dice_[static_cast<std::size_t>(index)];
-      }
-    }
-  }
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) units_[x][y] = SameDie(other, other.units_[x][y]);
+}
+
+PlainUnit* Board::SameDie(const Board& original, const Unit* die) {
+  if (die == nullptr) return nullptr;
+  const Unit* first = &original.dice_.front();
+  const Unit* last = &original.dice_.back();
+  const bool own = std::less_equal<const Unit*>()(first, die) &&
+                   std::less_equal<const Unit*>()(die, last);
+  assert(own && "a Board's grid holds only its own dice");
+  if (!own) return nullptr;
+  const std::ptrdiff_t index = static_cast<const PlainUnit*>(die) - original.dice_.data();
+  return &dice_[static_cast<std::size_t>(index)];
 }
 
 Board Board::Initial(Random& rng) {

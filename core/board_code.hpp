@@ -50,6 +50,11 @@ class Board {
   int Count(int side) const;
   std::string Code() const;
 
+  // This board's counterpart of a die of `original`, a board this one was copied from: the die
+  // in the same place among the dice, on the grid or captured; nullptr for nullptr. Records
+  // that point at the original's dice are moved over with it.
+  PlainUnit* SameDie(const Board& original, const Unit* die);
+
  private:
   void Rebind(const Board& other);
 

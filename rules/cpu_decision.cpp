@@ -461,4 +461,9 @@ CpuChoice DecideCpuMove(const Units& units, const PudAry& pudAry, int nowPlayer,
   return Decider(units, pudAry, nowPlayer, nextPlayer, cpuLv, random, trace).Run();
 }
 
+CpuChoice DecideCpuMove(const MatchState& match, int cpuLv, Random& random, CpuTrace trace) {
+  return DecideCpuMove(match.units(), match.pudAry(), match.nowPlayer(), match.nextPlayer(), cpuLv,
+                       random, trace);
+}
+
 }  // namespace pk

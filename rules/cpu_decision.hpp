@@ -27,6 +27,7 @@
 #include "core/random.hpp"
 #include "core/unit.hpp"
 #include "rules/cpu_trace.hpp"
+#include "rules/match_state.hpp"
 
 namespace pk {
 
@@ -39,5 +40,9 @@ struct CpuChoice {
 
 CpuChoice DecideCpuMove(const Units& units, const PudAry& pudAry, int nowPlayer, int nextPlayer,
                         int cpuLv, Random& random, CpuTrace trace = {});
+
+// The same for the side to move of a match that awaits its choice; the die is one of the
+// match's own, and {die->Pos, tile} is the choice to apply.
+CpuChoice DecideCpuMove(const MatchState& match, int cpuLv, Random& random, CpuTrace trace = {});
 
 }  // namespace pk

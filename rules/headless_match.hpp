@@ -1,8 +1,7 @@
 #pragma once
-// A match of the computer against itself with no scene: the same turn change, end test, turn
-// limit and winner decision as the match scene, all from core/, and the computer's choice
-// carried out as the tap would carry it out. The arena, the benchmarks and the tests all play
-// through this one runner.
+// A match of the computer against itself with no scene: the match state (rules/match_state.hpp)
+// with its own generator, the computer deciding for the side to move. The arena, the
+// benchmarks, the soak and the tests all play through this one runner.
 //
 //   HeadlessMatch m(seed);                 // seeds the generator, rolls the opening
 //   while (m.TurnChange())                 // counts the turn, rebuilds the records, end test
@@ -13,12 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/analysis.hpp"
 #include "core/board_code.hpp"
 #include "core/random.hpp"
 #include "rules/cpu_decision.hpp"
+#include "rules/match_state.hpp"
 
 namespace pk {
 
@@ -26,7 +27,7 @@ struct MatchOutcome {
   int winner = -1;           // 0 white, 1 black
   int turns = 0;             // moves and rolls played
   bool byTurnLimit = false;  // decided by the dice count after the last allowed turn
-  bool stalled = false;      // the computer kept choosing refused taps (a fault, never expected)
+  bool stalled = false;      // the computer kept choosing refused moves (a fault, never expected)
 };
 
 class HeadlessMatch {
@@ -36,43 +37,34 @@ class HeadlessMatch {
   // Any position: sideToMove plays the next turn, which will be turn turnsPlayed + 1.
   HeadlessMatch(const Board& board, int sideToMove, int turnsPlayed, std::uint32_t seed);
 
-  // The change of turn: counts it, rebuilds both records with UpdateUnitState and tests for
-  // the end. While the match goes on it passes the move to the other side and returns true.
-  bool TurnChange();
+  // The match state's turn change; false once the match is over or has stalled.
+  bool TurnChange() { return !stalled_ && state_.TurnChange(); }
 
-  // Carries out a choice as the tile tap does: the die's own tile rolls it (refused for the
-  // side's only king), a tile of its getMovableTiles moves it there, capturing. Returns false,
-  // and changes nothing, for a refused or impossible choice.
-  bool Play(CpuChoice choice);
-
-  // One computer turn at cpuLv for the side to move. A refused choice is decided again, as
-  // the match scene does in its next step; after many refusals the match counts as stalled.
-  CpuChoice PlayCpuTurn(int cpuLv, CpuTrace trace = {});
+  // One computer turn at cpuLv for the side to move, applied to the state. A refused choice is
+  // decided again, as the match scene does in its next step; after many refusals the match
+  // counts as stalled and nothing comes back.
+  std::optional<MatchStep> PlayCpuTurn(int cpuLv, CpuTrace trace = {});
 
   // Plays the match to its end, levels indexed by side.
   MatchOutcome Run(std::array<int, PLAYER_MAX> levels);
 
-  const Board& board() const { return board_; }
-  const Units& units() const { return board_.units(); }
-  const PudAry& pudAry() const { return pudAry_; }
+  const MatchState& state() const { return state_; }
+  const Board& board() const { return state_.board(); }
+  const Units& units() const { return state_.units(); }
+  const PudAry& pudAry() const { return state_.pudAry(); }
   Random& random() { return random_; }
-  int nowPlayer() const { return nowPlayer_; }
-  int nextPlayer() const { return nextPlayer_; }
-  int turnCount() const { return turnCount_; }
-  bool over() const { return over_; }
+  int nowPlayer() const { return state_.nowPlayer(); }
+  int nextPlayer() const { return state_.nextPlayer(); }
+  int turnCount() const { return state_.turnCount(); }
+  bool over() const { return stalled_ || state_.over(); }
   bool stalled() const { return stalled_; }
-  // The winning side once the match is over, else -1.
-  int Winner() const;
+  // The winning side once the match is over, else -1 (also for a stalled match).
+  int Winner() const { return stalled_ ? -1 : state_.Winner(); }
   MatchOutcome Outcome() const;
 
  private:
-  Random random_;
-  Board board_;
-  PudAry pudAry_{};
-  int nowPlayer_ = -1;
-  int nextPlayer_ = 0;
-  int turnCount_ = 0;
-  bool over_ = false;
+  Random random_;  // before the state: the opening draws from it
+  MatchState state_;
   bool stalled_ = false;
 };
 

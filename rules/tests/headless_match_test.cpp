@@ -1,59 +1,25 @@
-// The match without a scene: opening, taps, turn change, end and winner.
+// The computer against itself without a scene: the opening, whole matches, their outcome and
+// the positions self-play gives.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/board_code.hpp"
-#include "core/tests/test_boards.hpp"
-#include "core/face.hpp"
 #include "core/match_rules.hpp"
+#include "core/tests/test_boards.hpp"
 #include "rules/headless_match.hpp"
 
 namespace pk {
 namespace {
 
-TEST(HeadlessMatch, OpensLikeTheMatchSceneAndWhiteMovesFirst) {
+TEST(HeadlessMatch, OpensLikeTheMatchScene) {
   Random same(42);
   const Board expected = Board::Initial(same);
   HeadlessMatch m(42);
   EXPECT_EQ(m.board().Code(), expected.Code());
-  ASSERT_TRUE(m.TurnChange());
-  EXPECT_EQ(m.turnCount(), 1);
-  EXPECT_EQ(m.nowPlayer(), 0);
-  EXPECT_EQ(m.nextPlayer(), 1);
-  EXPECT_EQ(m.pudAry()[0].playerUnitsCount, 5);
   // The opening's draws come first from the shared generator, then the match's own.
   EXPECT_EQ(m.random(), same);
-  ASSERT_TRUE(m.TurnChange());
-  EXPECT_EQ(m.nowPlayer(), 1);
-}
-
-TEST(HeadlessMatch, TapsAreHeldToTheRules) {
-  // White: king (2, 0) and a 3 on (0, 0); black: king (2, 4) and a 2 on (4, 4).
-  HeadlessMatch m(BoardFrom("2b11b2/5/5/5/w31w12"), 0, 0, 1);
-  ASSERT_TRUE(m.TurnChange());
-  Unit* king = m.board().units()[2][0];
-  Unit* three = m.board().units()[0][0];
-  Unit* blackTwo = m.board().units()[4][4];
-  EXPECT_FALSE(m.Play({king, {2, 0}})) << "the only king may not be rolled";
-  EXPECT_FALSE(m.Play({three, {0, 1}})) << "not at distance 3";
-  EXPECT_FALSE(m.Play({blackTwo, {4, 2}})) << "not the side to move";
-  EXPECT_FALSE(m.Play({nullptr, {0, 0}}));
-  EXPECT_EQ(m.board().Code(), "2b11b2/5/5/5/w31w12");
-  EXPECT_TRUE(m.Play({three, {0, 3}}));
-  EXPECT_EQ(m.board().Code(), "2b11b2/w34/5/5/2w12");
-}
-
-TEST(HeadlessMatch, RollTurnsTheDieWithTheSharedGenerator) {
-  HeadlessMatch m(BoardFrom("2b11b2/5/5/5/w31w12"), 0, 0, 9);
-  ASSERT_TRUE(m.TurnChange());
-  Random copy = m.random();
-  const int expected = FaceValue(RollTarget(copy));
-  Unit* three = m.board().units()[0][0];
-  ASSERT_TRUE(m.Play({three, {0, 0}}));
-  EXPECT_EQ(three->GetUnitValue(), expected);
-  EXPECT_EQ(m.random(), copy);
 }
 
 TEST(HeadlessMatch, CapturingTheLastKingEndsTheMatchForTheMover) {
@@ -61,8 +27,10 @@ TEST(HeadlessMatch, CapturingTheLastKingEndsTheMatchForTheMover) {
   HeadlessMatch m(BoardFrom("2b11b2/5/2w22/5/2w12"), 0, 4, 1);
   ASSERT_TRUE(m.TurnChange());
   EXPECT_EQ(m.turnCount(), 5);
-  const CpuChoice c = m.PlayCpuTurn(9);
-  EXPECT_EQ(c.tile, (GridPos{2, 4}));
+  const std::optional<MatchStep> step = m.PlayCpuTurn(9);
+  ASSERT_TRUE(step.has_value());
+  EXPECT_EQ(step->to, (GridPos{2, 4}));
+  EXPECT_TRUE(step->capture);
   EXPECT_FALSE(m.TurnChange());
   EXPECT_TRUE(m.over());
   const MatchOutcome o = m.Outcome();
@@ -72,25 +40,13 @@ TEST(HeadlessMatch, CapturingTheLastKingEndsTheMatchForTheMover) {
   EXPECT_FALSE(o.stalled);
 }
 
-TEST(HeadlessMatch, AtTheTurnLimitTheDiceDecideAndATieGoesToBlack) {
-  struct Case {
-    const char* code;
-    int winner;
-  };
-  const Case cases[] = {
-      {"2b11b2/5/5/5/w31w12", 1},    // two each: black
-      {"2b11b2/5/5/5/w3w2w12", 0},   // three against two: white
-      {"b2b21b11/5/5/5/w31w12", 1},  // two against three: black
-  };
-  for (const Case& c : cases) {
-    // Thirty turns played: the next turn change ends the match.
-    HeadlessMatch m(BoardFrom(c.code), 0, TURN_LIMIT, 1);
-    EXPECT_FALSE(m.TurnChange()) << c.code;
-    const MatchOutcome o = m.Outcome();
-    EXPECT_TRUE(o.byTurnLimit) << c.code;
-    EXPECT_EQ(o.turns, TURN_LIMIT) << c.code;
-    EXPECT_EQ(o.winner, c.winner) << c.code;
-  }
+TEST(HeadlessMatch, AtTheTurnLimitTheOutcomeSaysSo) {
+  HeadlessMatch m(BoardFrom("2b11b2/5/5/5/w3w2w12"), 0, TURN_LIMIT, 1);
+  EXPECT_FALSE(m.TurnChange());
+  const MatchOutcome o = m.Outcome();
+  EXPECT_TRUE(o.byTurnLimit);
+  EXPECT_EQ(o.turns, TURN_LIMIT);
+  EXPECT_EQ(o.winner, 0);
 }
 
 TEST(HeadlessMatch, SameSeedSameMatch) {
