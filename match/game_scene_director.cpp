@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/board_code.hpp"
-#include "core/match_rules.hpp"
 #include "core/random.hpp"
 #include "rules/cpu_decision.hpp"
 #include "piece/unit_controller.hpp"
@@ -89,11 +88,9 @@ void GameSceneDirector::Start() {
   // 9.
   BuildBoard();
 
-  // 10.
+  // 10. The match the board opened has counted no turn and has no side to move yet.
   waitTimer = rollTime;
   tapWaitTimer = 0.1f;
-  turnCount = 0;
-  nowPlayer = -1;
   nowMode = NONE;
   nextMode = TURN_CHANGE;
 }
@@ -115,11 +112,13 @@ UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) 
 void GameSceneDirector::BuildBoard() {
   tiles = {};
   units = {};
-  pudAry = {};
-  // Every die opens with the placing roll: the middle ones to 1, the others to 2..5.
+  // The rules draw the placing rolls (the middle dice to 1, the others to 2..5); every scene
+  // die opens with its roll to the face they drew.
+  match = MatchState::Opening(app().random());
   LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this](GridPos cell, int type, Vec3 pos) {
     UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
-    die->RollUnitValueOne(cell.x == 2);
+    if (const PlainUnit* placed = match.board().At(cell); die && placed)
+      die->RollUnitTo(placed->Orientation());
     return die;
   });
 }
@@ -127,6 +126,7 @@ void GameSceneDirector::BuildBoard() {
 bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
   BoardParse parsed = ParseBoardCode(code);
   if (!parsed.board) return false;
+  match = MatchState(*parsed.board);
   for (auto& column : units)
     for (Unit*& u : column) {
       if (auto* uc = AsController(u)) app().Destroy(uc->object());
@@ -232,10 +232,10 @@ void GameSceneDirector::normalMode() {
 void GameSceneDirector::cpuTurn() {
   App& a = app();
   auto log = [&a](std::string_view line) { a.Log(std::string(line)); };
-  const CpuChoice choice =
-      DecideCpuMove(units, pudAry, nowPlayer, nextPlayer, cpuLv, a.random(), CpuTrace::Of(log));
-  auto* die = AsController(choice.die);
-  if (!die || !OnBoard(choice.tile)) return;
+  const CpuChoice choice = DecideCpuMove(match, cpuLv, a.random(), CpuTrace::Of(log));
+  if (!choice.die || !OnBoard(choice.tile)) return;
+  auto* die = AsController(units[choice.die->Pos.x][choice.die->Pos.y]);
+  if (!die) return;
   selectUnit = die;
   selectUnit->SelectUnit(true);
   tapTile(*tiles[choice.tile.x][choice.tile.y]);
@@ -256,12 +256,8 @@ void GameSceneDirector::tapTile(Object& tile) {
     selectUnit->SelectUnit(true);
     MarkMovableTiles(getMovableTiles(*target), OWN_RANGE);
   } else if (target && target == selectUnit && target->Type == nowPlayer) {
-    // Roll in place, except the side's only king.
-    if (pudAry[nowPlayer].playerKingCount == 1 && target->GetUnitValue() == 1) {
-      DropSelection();
-    } else {
-      rollSelected();
-    }
+    // Roll in place; a refused roll (the side's only king) puts the die down.
+    if (!rollSelected()) DropSelection();
   } else if (selectUnit && selectUnit->Type == nowPlayer) {
     moveSelected({x, y}, target);
   } else if (target && target->Type != nowPlayer && target != selectUnit) {
@@ -283,25 +279,31 @@ void GameSceneDirector::DropSelection() {
   selectUnit = nullptr;
 }
 
-void GameSceneDirector::rollSelected() {
+bool GameSceneDirector::rollSelected() {
+  const GridPos at = selectUnit->Pos;
+  const StepResult rolled = match.Apply({at, at}, app().random());
+  if (!rolled) return false;
   app().Log("roll");
-  lastMoveMark.MoveStarts(selectUnit->Pos, selectUnit->Pos);
-  selectUnit->RollUnit();
+  lastMoveMark.MoveStarts(at, at);
+  selectUnit->RollUnitTo(rolled.step->orientation);
   waitTimer = rollTime;
   selectUnit = nullptr;
   nextMode = TURN_CHANGE;
+  return true;
 }
 
 void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
   app().Log("move");
   const GridPos from = selectUnit->Pos;
-  if (!getMovableTiles(*selectUnit).contains(to)) {
+  const StepResult moved = match.Apply({from, to}, app().random());
+  if (!moved) {
     DropSelection();
     return;
   }
+  const MatchStep& step = *moved.step;
   lastMoveMark.MoveStarts(from, to);
 
-  if (target && target->Type != nowPlayer) {
+  if (step.capture && target) {
     app().Log("Attack");
     App& a = app();
     const ObjectRef captured = target->object();
@@ -311,23 +313,13 @@ void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
         .OnComplete([&a, captured] { a.Destroy(captured); });
   }
 
-  // A turn goes y first whenever that path is open.
-  int xyAction = 0;
-  if (from.x != to.x && from.y != to.y) {
-    const auto routes = getBitweenTiles(from, to, false);
-    if (!routes[1].empty()) {
-      xyAction = 2;
-    } else if (!routes[0].empty()) {
-      xyAction = 1;
-    }
-  }
-  selectUnit->PutUnit(*tiles[to.x][to.y], xyAction, std::abs(from.x - to.x),
+  selectUnit->PutUnit(*tiles[to.x][to.y], step.xyAction, std::abs(from.x - to.x),
                       std::abs(from.y - to.y));
 
-  waitTimer = static_cast<float>(selectUnit->GetUnitValue()) * 0.1f + 0.5f;
+  waitTimer = static_cast<float>(step.value) * 0.1f + 0.5f;
   if (!MatchOptions::vsCpuFlg) waitTimer -= dcriTime;
 
-  // The grid follows at once; a captured die is off it while it still shrinks.
+  // The picture follows at once; a captured die is off the grid while it still shrinks.
   MoveUnit(units, from, to);
   app().Log("movexy:" + std::to_string(to.x) + "-" + std::to_string(to.y));
 
@@ -343,8 +335,7 @@ void GameSceneDirector::dieTap(Object& die) {
   if (!OnBoard(hit->Pos)) return;
   UnitController* target = AsController(units[hit->Pos.x][hit->Pos.y]);
   if (!target || target != selectUnit || target->Type != nowPlayer) return;
-  // The only king stays selected: the tap is ignored.
-  if (pudAry[nowPlayer].playerKingCount == 1 && target->GetUnitValue() == 1) return;
+  // A refused roll (the side's only king) ignores the tap: the die stays selected.
   rollSelected();
 }
 
@@ -394,12 +385,7 @@ void GameSceneDirector::Set1PLayout() {
 void GameSceneDirector::turnChangeMode() {
   if (turnCount == 0 && interfaceGroup)
     Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
-  ++turnCount;
-  UpdateUnitState();
-
-  if (MatchGoesOn(pudAry, turnCount)) {
-    nowPlayer = nowPlayer + 1 >= PLAYER_MAX ? 0 : nowPlayer + 1;
-    nextPlayer = nowPlayer == 1 ? 0 : 1;
+  if (match.TurnChange()) {
     // A person to move sees what the other side just did; the computer needs no reminder.
     if (!MatchOptions::vsCpuFlg || nowPlayer == playerTurn) lastMoveMark.Show();
     Text* turnText = TextOf(textPlayer);
@@ -447,9 +433,7 @@ void GameSceneDirector::turnChangeMode() {
 }
 
 void GameSceneDirector::ShowResult() {
-  const int mine = pudAry[playerTurn].playerUnitsCount;
-  const int theirs = pudAry[otherTurn].playerUnitsCount;
-  playerWinFlg = MatchWinner(turnCount, nowPlayer, playerTurn, mine, theirs) == playerTurn;
+  playerWinFlg = match.Winner() == playerTurn;
 
   Text* info = TextOf(textInfo);
   if (MatchOptions::vsCpuFlg) {

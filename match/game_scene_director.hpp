@@ -1,10 +1,12 @@
 #pragma once
 // The match: one director that builds the board, runs the mode machine frame by frame on its
-// timers, turns taps into choices, rolls and moves, passes the turn, ends the match and shows
-// the result.
+// timers, turns taps into choices for the match's rules (rules/match_state.hpp), animates what
+// they apply, shows the turn and the result.
 //
-// The board grid `units` points at live dice. A die leaves it the moment it is captured (long
-// before its object is destroyed), so `units`[x][y]->Pos == (x, y) holds after every step.
+// The rules hold the match in `match`; the scene's dice are its picture. The grid `units`
+// points at those live dice and follows each applied step at once: a die leaves it the moment
+// it is captured (long before its object is destroyed), so `units`[x][y]->Pos == (x, y) holds
+// after every step, and every cell holds the die of the same side as the rules' board.
 
 #include <array>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/movement.hpp"
 #include "core/unit.hpp"
 #include "match/last_move_mark.hpp"
+#include "rules/match_state.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
@@ -73,9 +76,16 @@ class GameSceneDirector final : public Component {
   LastMoveMark lastMoveMark;  // the other side's last move, for the one to move
 
   // --- Match state ------------------------------------------------------------------------
+  // The rules' side of the match: board, records, sides, turn count. The game's names below
+  // read it; only its own steps change it.
+  MatchState match;
+  const PudAry& pudAry = match.pudAry();
+  const int& nowPlayer = match.nowPlayer();
+  const int& nextPlayer = match.nextPlayer();
+  const int& turnCount = match.turnCount();
+
   TileGrid tiles{};
-  Units units{};
-  PudAry pudAry{};
+  Units units{};  // the scene's dice, the picture of match.board()
   UnitController* selectUnit = nullptr;  // always a die on the grid, or none
 
   MODE nowMode = NONE;
@@ -83,9 +93,6 @@ class GameSceneDirector final : public Component {
   int playerTurn = 0;
   int otherTurn = 1;
   int cpuLv = 0;
-  int nowPlayer = -1;
-  int nextPlayer = 0;
-  int turnCount = 0;
   float waitTimer = 0;
   float tapWaitTimer = 0;
   float rollTime = 1.8f;
@@ -133,35 +140,22 @@ class GameSceneDirector final : public Component {
   void MarkMovableTiles(const TileList& ts, Colour c);
   void ResetMovableTiles();
 
-  // The rules on this director's grid and records.
-  TileList getMovableTiles(const Unit& unit) const { return pk::getMovableTiles(units, unit); }
-  std::array<TileList, 2> getBitweenTiles(GridPos startPos, GridPos endPos, bool ThroughFlg) const {
-    return pk::getBitweenTiles(units, startPos, endPos, ThroughFlg);
-  }
-  TileList getUnitsThroughTile(const Unit& unit) const { return pk::getUnitsThroughTile(unit); }
-  void UpdateUnitState() { pk::UpdateUnitState(units, pudAry); }
-  UnitList GetCheckingUnits(int playerNum, bool throughFlg) const {
-    return pk::GetCheckingUnits(units, pudAry, playerNum, throughFlg);
-  }
-  UnitList GetGuardUnits(int playerNum) const { return pk::GetGuardUnits(units, pudAry, playerNum); }
-  UnitList GetMovableUnits(GridPos targetPos, bool throghFlg, bool playerFlg) const {
-    return pk::GetMovableUnits(units, pudAry, playerFlg ? nowPlayer : nextPlayer, targetPos,
-                               throghFlg);
-  }
+  // The tiles a die may move to, on the rules' board (its range, as the person is shown it).
+  TileList getMovableTiles(const Unit& unit) const { return pk::getMovableTiles(match.units(), unit); }
 
-  // The computer's turn: decides on the live grid and carries the choice out as a tap.
+  // The computer's turn: decides on the rules' board and carries the choice out as a tap.
   void cpuTurn();
 
   // Tests only: replaces the dice with the position of a board code, lying still on their
-  // tiles. Meant for the start-up wait, before the first turn change. False (board unchanged)
-  // for a malformed code.
+  // tiles, and the match with one about to open on it. Meant for the start-up wait, before the
+  // first turn change. False (board unchanged) for a malformed code.
   bool LayoutBoardForTest(std::string_view code);
 
  private:
   void BuildBoard();
   void dieTap(Object& die);
   void backgroundTap();
-  void rollSelected();
+  bool rollSelected();
   void moveSelected(GridPos to, UnitController* target);
   void DropSelection();
   void ShowResult();

@@ -55,6 +55,8 @@ class UnitController : public Component, public Unit {
   void RollUnit();
   // As RollUnit, but ends on 1 (flg) or on one of 2..5.
   void RollUnitValueOne(bool flg);
+  // As RollUnit, but ends on `ang`, an outcome drawn elsewhere (the match's rules).
+  void RollUnitTo(Euler ang) { StartRoll(ang); }
   void AfterRoll(Vec3 pos, Euler ang);
 
  private:

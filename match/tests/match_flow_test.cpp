@@ -242,7 +242,10 @@ TEST_F(MatchTest, TurnTextsInBothModes) {
     SCOPED_TRACE(c.vsCpu);
     BootToFirstTurn({.vsCpu = c.vsCpu, .cpuLv = 3, .board = KING_IN_REACH});
     EXPECT_EQ(TextOf(d->textPlayer).text, c.turn1);
-    d->turnCount = 6;  // as if five turns had passed
+    // As if five turns had passed: white to move at turn 6 on the same board.
+    MatchState later(d->match.board(), 0, 5);
+    ASSERT_TRUE(later.TurnChange());
+    d->match = later;
     RollByTile({0, 0});
     ASSERT_TRUE(h->StepUntil([&] { return d->turnCount == 7; }, 5));
     EXPECT_EQ(TextOf(d->textPlayer).text, c.turn7);
