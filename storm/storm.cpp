@@ -396,8 +396,23 @@ std::string CheckMatchGrid(const GameSceneDirector& match) {
     if (perSide[side] > 5) fault << "side " << side << " has " << perSide[side] << " dice; ";
   if (match.selectUnit && std::find(seen.begin(), seen.end(), match.selectUnit) == seen.end())
     fault << "the chosen die is not on the grid; ";
+  // The scene's dice are the picture of the rules' board: the same side on every cell, and,
+  // while the side to move listens (no die rolls or travels), the same faces.
+  const bool still = match.WaitingForTap();
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      const Unit* shown = match.units[x][y];
+      const Unit* rules = match.match.board().At({x, y});
+      const auto side = [](const Unit* u) { return u ? std::to_string(u->Type) : std::string("none"); };
+      if (side(shown) != side(rules))
+        fault << "the scene shows side " << side(shown) << " on (" << x << ", " << y << "), the rules side "
+              << side(rules) << "; ";
+      else if (still && shown && shown->GetUnitValue() != rules->GetUnitValue())
+        fault << "the die on (" << x << ", " << y << ") shows " << shown->GetUnitValue() << ", the rules "
+              << rules->GetUnitValue() << "; ";
+    }
   std::string out = fault.str();
-  if (!out.empty()) out += "board " + FormatBoardCode(match.units);
+  if (!out.empty()) out += "board " + FormatBoardCode(match.units) + ", rules " + FormatMatchState(match.match);
   return out;
 }
 

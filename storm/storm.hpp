@@ -72,8 +72,10 @@ StormReport RunStorm(const StormOptions& options);
 std::string FormatReport(const StormReport& report);
 
 // The board grid's rules, as the storm checks them after each frame of a match: every die on
-// the grid names its own cell, no die is in two cells, at most five dice a side, and the
-// chosen die is on the grid. Empty when they hold, else what is broken.
+// the grid names its own cell, no die is in two cells, at most five dice a side, the chosen
+// die is on the grid, and the grid is the picture of the rules' board (the same side on every
+// cell; the same faces while the side to move listens). Empty when they hold, else what is
+// broken.
 std::string CheckMatchGrid(const GameSceneDirector& match);
 
 // Reads the save file in `folder` back as the title start does. Empty when no temporary file of

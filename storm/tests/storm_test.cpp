@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/board_code.hpp"
 #include "core/unit.hpp"
 #include "match/game_scene_director.hpp"
 #include "platform/scratch_folder.hpp"
@@ -21,7 +22,19 @@ TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
   PlainUnit a(0, {0, 0}, 1), b(1, {4, 4}, 1);
   m.units[0][0] = &a;
   m.units[4][4] = &b;
+  m.match = MatchState(*ParseBoardCode("4b1/5/5/5/w14").board);
   EXPECT_EQ(CheckMatchGrid(m), "");
+
+  // A picture that is not the rules' board: a side, and a face once the dice lie still.
+  PlainUnit c(1, {0, 0}, 1), d(1, {4, 4}, 3);
+  m.units[0][0] = &c;
+  EXPECT_NE(CheckMatchGrid(m).find("the scene shows side 1 on (0, 0), the rules side 0"), std::string::npos);
+  m.units[0][0] = &a;
+  m.units[4][4] = &d;
+  EXPECT_EQ(CheckMatchGrid(m), "");  // mid-animation a face may differ
+  m.nowMode = GameSceneDirector::NORMAL;
+  EXPECT_NE(CheckMatchGrid(m).find("the die on (4, 4) shows 3, the rules 1"), std::string::npos);
+  m.units[4][4] = &b;
 
   m.units[2][2] = &a;  // the same die in a second cell
   const std::string twice = CheckMatchGrid(m);
