@@ -115,6 +115,22 @@ int CheckTurnChange(const Units& units, int turnCount, std::vector<std::string>&
   return found;
 }
 
+int CheckStateText(const MatchState& state, std::vector<std::string>& out) {
+  const std::string text = FormatMatchState(state);
+  const MatchStateParse read = ParseMatchState(text);
+  if (!read.state) {
+    out.push_back("the state's text '" + text + "' is refused: " + read.error);
+    return 1;
+  }
+  const std::string again = FormatMatchState(*read.state);
+  if (again != text || read.state->phase() != state.phase() ||
+      read.state->Winner() != state.Winner()) {
+    out.push_back("the state's text '" + text + "' reads back as '" + again + "'");
+    return 1;
+  }
+  return 0;
+}
+
 int SoakOneMatch(const SoakMatch& match, SoakReport& report, std::size_t maxReported) {
   HeadlessMatch m(match.seed);
   std::vector<std::string> lines;
@@ -134,17 +150,19 @@ int SoakOneMatch(const SoakMatch& match, SoakReport& report, std::size_t maxRepo
     lines.clear();
   };
 
-  check(CheckGrid(m.units(), lines), "opening");
+  check(CheckGrid(m.units(), lines) + CheckStateText(m.state(), lines), "opening");
   // TurnChange ends the match at the limit; the extra bound only stops a runaway match after
   // it has been reported.
   while (m.TurnChange()) {
-    check(CheckTurnChange(m.units(), m.turnCount(), lines), "turn change");
+    check(CheckTurnChange(m.units(), m.turnCount(), lines) + CheckStateText(m.state(), lines),
+          "turn change");
     if (m.turnCount() > TURN_LIMIT + 1) break;
     m.PlayCpuTurn(match.levels[m.nowPlayer()]);
     ++report.moves;
-    check(CheckGrid(m.units(), lines), "after the move");
+    check(CheckGrid(m.units(), lines) + CheckStateText(m.state(), lines), "after the move");
   }
-  check(CheckTurnChange(m.units(), m.turnCount(), lines), "last turn change");
+  check(CheckTurnChange(m.units(), m.turnCount(), lines) + CheckStateText(m.state(), lines),
+        "last turn change");
 
   const MatchOutcome outcome = m.Outcome();
   if (outcome.stalled) {

@@ -1,6 +1,7 @@
 #pragma once
 // The soak run: many seeded computer-vs-computer matches through the headless match runner,
-// with the board's invariants checked after every move and at every change of turn.
+// with the board's invariants and the state's text form checked after every move and at every
+// change of turn.
 //
 //   SoakOptions o;  o.matches = 2000;  o.seed = 1;
 //   SoakReport r = RunSoak(o);
@@ -16,6 +17,7 @@
 
 #include "core/grid.hpp"
 #include "core/unit.hpp"
+#include "rules/match_state.hpp"
 
 namespace pk {
 
@@ -51,6 +53,10 @@ int CheckGrid(const Units& units, std::vector<std::string>& out);
 // A change of turn: the grid as above, every die on a face (1..6), and the turn count not past
 // the turn change that ends the match at the limit.
 int CheckTurnChange(const Units& units, int turnCount, std::vector<std::string>& out);
+
+// The state's text form, as a store keeps it, reads back as the same state: the same text and
+// the same phase and winner. Appends a fault line to out and returns 1 when it does not.
+int CheckStateText(const MatchState& state, std::vector<std::string>& out);
 
 // Plays one match, checking as it goes, and adds it to report; up to maxReported violation
 // lines are kept there, each naming the match, its seed and levels, the turn and the board
