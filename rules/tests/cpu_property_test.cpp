@@ -1,40 +1,33 @@
-// Whatever the position and the level, the computer answers with a move the tap accepts.
+// Whatever the position and the level, the computer answers with a choice the rules accept.
 
 #include <gtest/gtest.h>
 
 #include "core/analysis.hpp"
-#include "core/movement.hpp"
 #include "rules/cpu_decision.hpp"
 #include "rules/headless_match.hpp"
+#include "rules/match_state.hpp"
 
 namespace pk {
 namespace {
 
-TEST(CpuProperty, EveryLevelAnswersWithALegalMoveOrAnAllowedRoll) {
+TEST(CpuProperty, EveryLevelAnswersWithAChoiceTheRulesAccept) {
   const std::vector<SelfPlayPosition> positions = SelfPlayPositions(10000, 2024);
   ASSERT_EQ(positions.size(), 10000u);
   int rolls = 0, moves = 0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const SelfPlayPosition& p = positions[i];
-    PudAry pud{};
-    UpdateUnitState(p.board.units(), pud);
+    MatchState match(p.board, p.sideToMove, p.turn - 1);
+    ASSERT_TRUE(match.TurnChange());
     for (int lv = 0; lv <= 9; ++lv) {
       Random random(static_cast<std::uint32_t>(i * 10 + lv));
-      const CpuChoice c = DecideCpuMove(p.board.units(), pud, p.sideToMove, 1 - p.sideToMove, lv,
-                                        random);
+      const CpuChoice c = DecideCpuMove(match, lv, random);
       SCOPED_TRACE(p.board.Code() + (p.sideToMove == 0 ? " w " : " b ") + std::to_string(lv));
       ASSERT_NE(c.die, nullptr);
-      ASSERT_EQ(c.die->Type, p.sideToMove);
-      ASSERT_EQ(p.board.units()[c.die->Pos.x][c.die->Pos.y], c.die);
-      if (c.IsRoll()) {
-        ++rolls;
-        const bool onlyKing = pud[p.sideToMove].playerKingCount == 1 && c.die->GetUnitValue() == 1;
-        ASSERT_FALSE(onlyKing) << "rolled the side's only king";
-      } else {
-        ++moves;
-        ASSERT_TRUE(getMovableTiles(p.board.units(), *c.die).contains(c.tile))
-            << "tile (" << c.tile.x << ", " << c.tile.y << ") is not in the die's reach";
-      }
+      ASSERT_EQ(match.units()[c.die->Pos.x][c.die->Pos.y], c.die);
+      const StepRefusal refusal = match.Check({c.die->Pos, c.tile});
+      ASSERT_EQ(refusal, StepRefusal::None) << RefusalText(refusal) << ": (" << c.die->Pos.x << ", "
+                                            << c.die->Pos.y << ") to (" << c.tile.x << ", " << c.tile.y << ")";
+      ++(c.IsRoll() ? rolls : moves);
     }
   }
   // Both kinds of answer occur.
