@@ -247,6 +247,7 @@ std::string FormatMatchState(const MatchState& state) {
 MatchStateParse ParseMatchState(std::string_view text) {
   MatchStateParse out;
   const auto fail = [&out](std::string message) {
+    out.state.reset();
     out.error = std::move(message);
     return std::move(out);
   };
@@ -275,7 +276,8 @@ MatchStateParse ParseMatchState(std::string_view text) {
 
   BoardParse parsed = ParseBoardCode(fields[0]);
   if (!parsed.board) return fail("board: " + parsed.error);
-  MatchState state(*parsed.board);
+  // Built in place; a fault found later takes it away again.
+  MatchState& state = out.state.emplace(*parsed.board);
   Board& board = state.board_;
 
   // Orientations, in the code's order, each agreeing with the face the code gives.
@@ -304,14 +306,12 @@ MatchStateParse ParseMatchState(std::string_view text) {
       q = c - '0';
       ++at;
     }
-    const Euler e{90.0f * static_cast<float>(quarters[0]), 90.0f * static_cast<float>(quarters[1]),
-                  90.0f * static_cast<float>(quarters[2])};
-    if (FaceValue(e) != face) {
+    die->SetOrientation({90.0f * static_cast<float>(quarters[0]),
+                         90.0f * static_cast<float>(quarters[1]),
+                         90.0f * static_cast<float>(quarters[2])});
+    if (die->GetUnitValue() != face)
       fault = "orientations: the die on " + Cell(p) + " would show " +
-              std::to_string(FaceValue(e)) + ", the board says " + std::to_string(face);
-      return;
-    }
-    die->SetOrientation(e);
+              std::to_string(die->GetUnitValue()) + ", the board says " + std::to_string(face);
   });
   if (!fault.empty()) return fail(fault);
   if (dice == 0 ? turns != "-" : turns.size() != 3 * dice)
@@ -372,7 +372,6 @@ MatchStateParse ParseMatchState(std::string_view text) {
         return fail("phase over: the match on this board goes on at turn " + std::to_string(t));
       break;
   }
-  out.state = std::move(state);
   return out;
 }
 

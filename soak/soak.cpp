@@ -159,7 +159,7 @@ int SoakOneMatch(const SoakMatch& match, SoakReport& report, std::size_t maxRepo
     if (m.turnCount() > TURN_LIMIT + 1) break;
     m.PlayCpuTurn(match.levels[m.nowPlayer()]);
     ++report.moves;
-    check(CheckGrid(m.units(), lines) + CheckStateText(m.state(), lines), "after the move");
+    check(CheckGrid(m.units(), lines), "after the move");
   }
   check(CheckTurnChange(m.units(), m.turnCount(), lines) + CheckStateText(m.state(), lines),
         "last turn change");

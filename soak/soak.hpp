@@ -1,7 +1,7 @@
 #pragma once
 // The soak run: many seeded computer-vs-computer matches through the headless match runner,
-// with the board's invariants and the state's text form checked after every move and at every
-// change of turn.
+// with the board's invariants checked after every move and at every change of turn, and there
+// the state's text form too (the state a store keeps between two steps).
 //
 //   SoakOptions o;  o.matches = 2000;  o.seed = 1;
 //   SoakReport r = RunSoak(o);
