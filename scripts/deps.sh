@@ -5,8 +5,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libglm-dev
-      nlohmann-json3-dev rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic
-      libgl1-mesa-dri librsvg2-bin)
+      nlohmann-json3-dev rapidjson-dev libssl-dev libfontconfig-dev fonts-dejavu-core
+      fonts-ipafont-gothic libgl1-mesa-dri librsvg2-bin)
 for flag in "$@"; do
   case "$flag" in
     --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;

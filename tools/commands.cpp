@@ -6,6 +6,7 @@
 
 #include "tools/analyse.hpp"
 #include "tools/arena_match.hpp"
+#include "tools/signature.hpp"
 
 namespace pk::arena {
 namespace {
@@ -47,13 +48,17 @@ constexpr std::array kSubcommands{
     Subcommand{"ladder", "--games N [--seed S] [--json]",
                "every pair of levels 0..9, N matches each, as a table of win rates",
                RunLadderCommand},
+    Subcommand{"bench", "",
+               "the behaviour signature: digests of a fixed analysis and of fixed level-9 "
+               "self-play, which change exactly when the rules or the CPU do",
+               RunBenchCommand},
 };
 
 void PrintUsage(std::ostream& os) {
   os << "usage: pipkings-arena <command> [arguments]\n"
         "       pipkings-arena --help | --version\n\ncommands:\n";
   for (const Subcommand& c : kSubcommands)
-    os << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+    os << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary << '\n';
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST(ArenaMatch, RejectsBadArguments) {
       {"match", "--white", "1", "--black", "0", "--games"},               // missing value
       {"ladder", "--games", "5", "--white", "1"},                         // not a ladder option
       {"ladder"},
+      {"bench", "--games", "5"},                                          // a fixed signature
   };
   for (const auto& args : bad) {
     const ArenaRun r = Arena(args);
