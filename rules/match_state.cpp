@@ -136,7 +136,8 @@ void MatchState::Rebind(const MatchState& other) {
 }
 
 int MatchState::Winner() const {
-  if (phase_ != MatchPhase::Over) return -1;
+  // A position that ended at its first turn change was over before anybody moved.
+  if (phase_ != MatchPhase::Over || nowPlayer_ < 0) return -1;
   // Seen from white; the decision names the same side from either point of view.
   return MatchWinner(turnCount_, nowPlayer_, 0, pudAry_[0].playerUnitsCount,
                      pudAry_[1].playerUnitsCount);
@@ -346,8 +347,11 @@ MatchStateParse ParseMatchState(std::string_view text) {
   state.turnCount_ = static_cast<int>(*turn);
   state.version_ = *version;
   if (side == "-") {
-    if (state.phase_ != MatchPhase::TurnChange || state.turnCount_ != 0)
-      return fail("side '-' (no side to move yet) goes only with phase change and turn 0");
+    const bool opening = state.phase_ == MatchPhase::TurnChange && state.turnCount_ == 0;
+    const bool endedAtOnce = state.phase_ == MatchPhase::Over && state.turnCount_ == 1;
+    if (!opening && !endedAtOnce)
+      return fail("side '-' (no side has moved) goes only with phase change and turn 0, or with "
+                  "phase over and turn 1");
   } else {
     state.nowPlayer_ = side == "w" ? 0 : 1;
     state.nextPlayer_ = 1 - state.nowPlayer_;

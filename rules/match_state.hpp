@@ -110,7 +110,8 @@ class MatchState {
   bool over() const { return phase_ == MatchPhase::Over; }
   // Bumped by every change: each applied move or roll and each turn change.
   std::uint64_t version() const { return version_; }
-  // The winning side once the match is over, else -1.
+  // The winning side once the match is over, else -1; -1 too for a position that ended at its
+  // first turn change (a side was beaten before anybody moved).
   int Winner() const;
 
   // Why `choice` would be refused now, or StepRefusal::None.
@@ -154,8 +155,8 @@ class MatchState {
 //   b2b2b1b2b5/5/5/5/w2w4w1w2w4 406406307406408406405306406405 w choose 1 1
 //
 // BOARD is the board code; ORIENTATIONS the dice's orientations in the code's order, three
-// digits a die (quarter turns about x, y and z; '-' without dice); SIDE w, b, or '-' before the
-// first turn change; PHASE choose, change (a turn change is due) or over; TURN the turn count;
+// digits a die (quarter turns about x, y and z; '-' without dice); SIDE w, b, or '-' while no
+// side has moved; PHASE choose, change (a turn change is due) or over; TURN the turn count;
 // VERSION the version. An orientation that is no quarter turn of 0..810 degrees is written '?'
 // so that the text is refused rather than misread.
 std::string FormatMatchState(const MatchState& state);

@@ -257,6 +257,11 @@ TEST(MatchState, TextFormReadsBackEveryStateOfSelfPlay) {
   }
   EXPECT_GT(states, 40 * 10);
   EXPECT_EQ(FormatMatchState(MatchState()), "5/5/5/5/5 - - change 0 0");
+  // A position beaten before anybody moved ends at once, and has no winner.
+  MatchState beaten(BoardFrom("5/5/5/5/w1w23"));
+  EXPECT_FALSE(beaten.TurnChange());
+  EXPECT_EQ(beaten.Winner(), -1);
+  roundTrip(beaten);
   EXPECT_EQ(FormatMatchState(WhiteToMove(kSmall)), "2b11b2/5/5/5/w31w12 300200201300 w choose 1 1");
 }
 
@@ -284,7 +289,8 @@ TEST(MatchState, TextFormIsReadStrictly) {
       {"5/5/5/5/5 000 - change 0 0", "orientations: expected '-' for a board without dice"},
       {"2b11b2/5/5/5/w31w12 300200201300 x choose 1 1", "side: expected w, b or -, found 'x'"},
       {"2b11b2/5/5/5/w31w12 300200201300 \n choose 1 1", "side: expected w, b or -, found '\\x0a'"},
-      {"2b11b2/5/5/5/w31w12 300200201300 - choose 1 1", "side '-' (no side to move yet)"},
+      {"2b11b2/5/5/5/w31w12 300200201300 - choose 1 1", "side '-' (no side has moved)"},
+      {"5/5/5/5/5 - - over 2 2", "side '-' (no side has moved)"},
       {"2b11b2/5/5/5/w31w12 300200201300 w play 1 1", "phase: expected choose, change or over"},
       {"2b11b2/5/5/5/w31w12 300200201300 w choose 01 1", "turn: expected a number 0..31"},
       {"2b11b2/5/5/5/w31w12 300200201300 w choose 32 1", "turn: expected a number 0..31"},
