@@ -24,9 +24,10 @@ void CheckBoard(const MatchState& m) {
       if (die == nullptr) continue;
       PK_FUZZ_CHECK(die->Pos == (GridPos{x, y}), "die on (%d, %d) has Pos (%d, %d)", x, y,
                     die->Pos.x, die->Pos.y);
-      PK_FUZZ_CHECK(die->Type == 0 || die->Type == 1, "die on (%d, %d) of side %d", x, y, die->Type);
-      PK_FUZZ_CHECK(die->GetUnitValue() >= 1 && die->GetUnitValue() <= 6, "die on (%d, %d) shows %d",
-                    x, y, die->GetUnitValue());
+      PK_FUZZ_CHECK(die->Type == 0 || die->Type == 1, "die on (%d, %d) of side %d", x, y,
+                    die->Type);
+      PK_FUZZ_CHECK(die->GetUnitValue() >= 1 && die->GetUnitValue() <= 6,
+                    "die on (%d, %d) shows %d", x, y, die->GetUnitValue());
       ++count[die->Type];
     }
   PK_FUZZ_CHECK(count[0] <= pk::SIDE_UNIT_MAX && count[1] <= pk::SIDE_UNIT_MAX,
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed.state) {
     // The message goes to logs: nothing of the input may reach them raw.
     for (const char c : parsed.error)
-      PK_FUZZ_CHECK(c >= 0x20 && c < 0x7f, "byte 0x%02x in the message", static_cast<unsigned char>(c));
+      PK_FUZZ_CHECK(c >= 0x20 && c < 0x7f, "byte 0x%02x in the message",
+                    static_cast<unsigned char>(c));
     return 0;
   }
   const MatchState& m = *parsed.state;
@@ -64,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = pk::FormatMatchState(m);
   for (int from = 0; from < pk::TILE_X * pk::TILE_Y; ++from)
     for (int to = 0; to < pk::TILE_X * pk::TILE_Y; ++to) {
-      const pk::MatchChoice choice{{from / pk::TILE_Y, from % pk::TILE_Y}, {to / pk::TILE_Y, to % pk::TILE_Y}};
+      const pk::MatchChoice choice{{from / pk::TILE_Y, from % pk::TILE_Y},
+                                   {to / pk::TILE_Y, to % pk::TILE_Y}};
       if (m.Check(choice) != pk::StepRefusal::None) continue;
       MatchState next = m;
       pk::Random random(static_cast<std::uint32_t>(from * 25 + to));
       const pk::StepResult r = next.Apply(choice, random);
-      PK_FUZZ_CHECK(r.step.has_value(), "Check accepted what Apply refused: %s", pk::RefusalText(r.refusal));
+      PK_FUZZ_CHECK(r.step.has_value(), "Check accepted what Apply refused: %s",
+                    pk::RefusalText(r.refusal));
       PK_FUZZ_CHECK(next.version() == m.version() + 1 && r.step->version == next.version(),
                     "the step did not bump the version once");
       PK_FUZZ_CHECK(next.phase() == pk::MatchPhase::TurnChange, "no turn change due after a step");

@@ -17,11 +17,11 @@
 #include "core/movement.hpp"
 #include "core/unit.hpp"
 #include "match/last_move_mark.hpp"
-#include "rules/match_state.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
+#include "rules/match_state.hpp"
 #include "shell/bunner.hpp"
 
 namespace pk {
@@ -141,7 +141,9 @@ class GameSceneDirector final : public Component {
   void ResetMovableTiles();
 
   // The tiles a die may move to, on the rules' board (its range, as the person is shown it).
-  TileList getMovableTiles(const Unit& unit) const { return pk::getMovableTiles(match.units(), unit); }
+  TileList getMovableTiles(const Unit& unit) const {
+    return pk::getMovableTiles(match.units(), unit);
+  }
 
   // The computer's turn: decides on the rules' board and carries the choice out as a tap.
   void cpuTurn();

@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <charconv>
-#include <cstdlib>
 
 #include "core/match_rules.hpp"
 #include "core/movement.hpp"
@@ -94,7 +93,7 @@ const char* RefusalText(StepRefusal refusal) {
     case StepRefusal::NotSideToMove: return "that die belongs to the side not to move";
     case StepRefusal::OnlyKing: return "the side's only king may not roll";
     case StepRefusal::Unreachable: return "the die cannot move to that tile";
-    case StepRefusal::NoFace: return "a roll ends in quarter turns of 0 to 810 degrees";
+    case StepRefusal::BadOutcome: return "a roll ends in quarter turns of 0 to 810 degrees";
   }
   return "refused";
 }
@@ -113,17 +112,17 @@ MatchState::MatchState(const Board& board, int sideToMove, int turnsPlayed)
 
 MatchState MatchState::Opening(Random& random) { return MatchState(Board::Initial(random)); }
 
-MatchState::MatchState(const MatchState& other) : board_(other.board_) { Rebind(other); }
+MatchState::MatchState(const MatchState& other) : board_(other.board_) { CopyFrom(other); }
 
 MatchState& MatchState::operator=(const MatchState& other) {
   if (this != &other) {
     board_ = other.board_;
-    Rebind(other);
+    CopyFrom(other);
   }
   return *this;
 }
 
-void MatchState::Rebind(const MatchState& other) {
+void MatchState::CopyFrom(const MatchState& other) {
   // The records name dice of the other board, captured ones too: point them at ours.
   pudAry_ = other.pudAry_;
   for (PlayerUnitData& pud : pudAry_)
@@ -155,7 +154,7 @@ StepRefusal MatchState::Check(MatchChoice choice) const {
     return onlyKing ? StepRefusal::OnlyKing : StepRefusal::None;
   }
   return getMovableTiles(board_.units(), *die).contains(choice.to) ? StepRefusal::None
-                                                                     : StepRefusal::Unreachable;
+                                                                   : StepRefusal::Unreachable;
 }
 
 bool MatchState::MayRoll(GridPos pos) const { return Check({pos, pos}) == StepRefusal::None; }
@@ -170,7 +169,7 @@ StepResult MatchState::Apply(MatchChoice choice, Random& random) {
 StepResult MatchState::Apply(MatchChoice choice, Euler rolledTo) {
   StepRefusal refusal = Check(choice);
   if (refusal == StepRefusal::None && choice.IsRoll() && !InQuarterTurns(rolledTo))
-    refusal = StepRefusal::NoFace;
+    refusal = StepRefusal::BadOutcome;
   if (refusal != StepRefusal::None) return {std::nullopt, refusal};
   return Commit(choice, rolledTo);
 }
@@ -260,8 +259,8 @@ MatchStateParse ParseMatchState(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t start = 0;;) {
     const std::size_t space = text.find(' ', start);
-    const std::string_view field =
-        text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+    const std::string_view field = text.substr(
+        start, space == std::string_view::npos ? std::string_view::npos : space - start);
     if (field.empty())
       return fail("empty field at char " + std::to_string(start + 1) +
                   " (fields are separated by one space, with none at either end)");
@@ -341,8 +340,10 @@ MatchStateParse ParseMatchState(std::string_view text) {
                 Shown(fields[4]));
   const std::optional<std::uint64_t> version = CanonicalNumber(fields[5]);
   if (!version)
-    return fail("version: expected a number 0..18446744073709551615 without leading zeros, "
-                "found " + Shown(fields[5]));
+    return fail(
+        "version: expected a number 0..18446744073709551615 without leading zeros, "
+        "found " +
+        Shown(fields[5]));
 
   state.turnCount_ = static_cast<int>(*turn);
   state.version_ = *version;
@@ -350,8 +351,9 @@ MatchStateParse ParseMatchState(std::string_view text) {
     const bool opening = state.phase_ == MatchPhase::TurnChange && state.turnCount_ == 0;
     const bool endedAtOnce = state.phase_ == MatchPhase::Over && state.turnCount_ == 1;
     if (!opening && !endedAtOnce)
-      return fail("side '-' (no side has moved) goes only with phase change and turn 0, or with "
-                  "phase over and turn 1");
+      return fail(
+          "side '-' (no side has moved) goes only with phase change and turn 0, or with "
+          "phase over and turn 1");
   } else {
     state.nowPlayer_ = side == "w" ? 0 : 1;
     state.nextPlayer_ = 1 - state.nowPlayer_;
@@ -368,7 +370,8 @@ MatchStateParse ParseMatchState(std::string_view text) {
       if (t < 1 || t > TURN_LIMIT)
         return fail("turn: a side chooses in turns 1.." + std::to_string(TURN_LIMIT));
       if (!MatchGoesOn(state.pudAry_, t))
-        return fail("phase choose: the match on this board is over (a side has no king or one die)");
+        return fail(
+            "phase choose: the match on this board is over (a side has no king or one die)");
       break;
     case MatchPhase::Over:
       if (t < 1) return fail("turn: a match is over at the earliest after its first turn change");

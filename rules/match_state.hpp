@@ -16,6 +16,7 @@
 // elsewhere (a store shared by processes) tells whether it is still the latest, and
 // FormatMatchState / ParseMatchState give its one-line text form.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,14 +46,14 @@ struct MatchChoice {
 // Why a choice is refused. A refused choice changes nothing, the random source included.
 enum class StepRefusal {
   None,
-  NotChoosing,    // no choice is awaited: the turn change comes first
+  NotChoosing,  // no choice is awaited: the turn change comes first
   MatchOver,
   OffBoard,       // a cell outside the board
   NoDie,          // no die stands on `from`
   NotSideToMove,  // the die is the other side's
   OnlyKing,       // the side's only king may not roll
   Unreachable,    // `to` is not one of the die's getMovableTiles
-  NoFace,         // a roll's given outcome is no quarter-turn orientation lying on a face
+  BadOutcome,     // a roll's given outcome is no orientation in quarter turns of 0..810 degrees
 };
 
 // A short English text for logs and replies, such as "the side's only king may not roll".
@@ -60,15 +61,15 @@ const char* RefusalText(StepRefusal refusal);
 
 // An applied move or roll, as data: enough to animate it, here or on another screen.
 struct MatchStep {
-  int side = 0;           // who played
-  GridPos from{};         // where the die stood
-  GridPos to{};           // where it stands now; == from for a roll
+  int side = 0;    // who played
+  GridPos from{};  // where the die stood
+  GridPos to{};    // where it stands now; == from for a roll
   bool roll = false;
-  int xyAction = 0;       // the path of a move: 0 straight, 1 x first, 2 y first (PutUnit's)
-  bool capture = false;   // an opposing die stood on `to`; it is off the board now
-  int capturedValue = 0;  // that die's face
-  int value = 0;          // the die's face after the step; a move keeps it
-  Euler orientation{};    // the die's orientation after the step
+  int xyAction = 0;           // the path of a move: 0 straight, 1 x first, 2 y first (PutUnit's)
+  bool capture = false;       // an opposing die stood on `to`; it is off the board now
+  int capturedValue = 0;      // that die's face
+  int value = 0;              // the die's face after the step; a move keeps it
+  Euler orientation{};        // the die's orientation after the step
   std::uint64_t version = 0;  // the state's version with the step applied
 };
 
@@ -124,7 +125,8 @@ class MatchState {
   // (RollTarget). A turn change is due afterwards.
   StepResult Apply(MatchChoice choice, Random& random);
   // The same with a roll's outcome decided elsewhere (a match server's): an orientation in
-  // quarter turns (0..810 degrees each) that lies on a face. A move ignores it.
+  // quarter turns of 0..810 degrees each, the orientations the text form carries (each lies
+  // on a face). A move ignores it.
   StepResult Apply(MatchChoice choice, Euler rolledTo);
 
   // The change of turn: counts the turn, rebuilds both records with UpdateUnitState and tests
@@ -136,7 +138,7 @@ class MatchState {
 
  private:
   StepResult Commit(MatchChoice choice, Euler rolledTo);
-  void Rebind(const MatchState& other);
+  void CopyFrom(const MatchState& other);  // all but the board, the records pointed at ours
 
   friend MatchStateParse ParseMatchState(std::string_view text);
 
@@ -166,13 +168,13 @@ struct MatchStateParse {
   std::string error;                // otherwise what is wrong and where
 };
 
+constexpr std::size_t MATCH_STATE_TEXT_MAX = 256;
+
 // Reads the text form, strictly: single spaces, canonical numbers, dice on their faces, the
 // orientations agreeing with the board's faces, and a phase the position allows (a side to
 // choose only while the match goes on, over only when it has ended). The records are rebuilt
 // from the board. Any text is either read or refused with a message; nothing longer than
 // MATCH_STATE_TEXT_MAX is looked at.
 MatchStateParse ParseMatchState(std::string_view text);
-
-constexpr std::size_t MATCH_STATE_TEXT_MAX = 256;
 
 }  // namespace pk

@@ -403,16 +403,19 @@ std::string CheckMatchGrid(const GameSceneDirector& match) {
     for (int y = 0; y < TILE_Y; ++y) {
       const Unit* shown = match.units[x][y];
       const Unit* rules = match.match.board().At({x, y});
-      const auto side = [](const Unit* u) { return u ? std::to_string(u->Type) : std::string("none"); };
+      const auto side = [](const Unit* u) {
+        return u ? std::to_string(u->Type) : std::string("none");
+      };
       if (side(shown) != side(rules))
-        fault << "the scene shows side " << side(shown) << " on (" << x << ", " << y << "), the rules side "
-              << side(rules) << "; ";
+        fault << "the scene shows side " << side(shown) << " on (" << x << ", " << y
+              << "), the rules side " << side(rules) << "; ";
       else if (still && shown && shown->GetUnitValue() != rules->GetUnitValue())
-        fault << "the die on (" << x << ", " << y << ") shows " << shown->GetUnitValue() << ", the rules "
-              << rules->GetUnitValue() << "; ";
+        fault << "the die on (" << x << ", " << y << ") shows " << shown->GetUnitValue()
+              << ", the rules " << rules->GetUnitValue() << "; ";
     }
   std::string out = fault.str();
-  if (!out.empty()) out += "board " + FormatBoardCode(match.units) + ", rules " + FormatMatchState(match.match);
+  if (!out.empty())
+    out += "board " + FormatBoardCode(match.units) + ", rules " + FormatMatchState(match.match);
   return out;
 }
 

@@ -58,7 +58,8 @@ void PrintUsage(std::ostream& os) {
   os << "usage: pipkings-arena <command> [arguments]\n"
         "       pipkings-arena --help | --version\n\ncommands:\n";
   for (const Subcommand& c : kSubcommands)
-    os << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary << '\n';
+    os << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary
+       << '\n';
 }
 
 }  // namespace

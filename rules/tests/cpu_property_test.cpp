@@ -25,8 +25,9 @@ TEST(CpuProperty, EveryLevelAnswersWithAChoiceTheRulesAccept) {
       ASSERT_NE(c.die, nullptr);
       ASSERT_EQ(match.units()[c.die->Pos.x][c.die->Pos.y], c.die);
       const StepRefusal refusal = match.Check({c.die->Pos, c.tile});
-      ASSERT_EQ(refusal, StepRefusal::None) << RefusalText(refusal) << ": (" << c.die->Pos.x << ", "
-                                            << c.die->Pos.y << ") to (" << c.tile.x << ", " << c.tile.y << ")";
+      ASSERT_EQ(refusal, StepRefusal::None)
+          << RefusalText(refusal) << ": (" << c.die->Pos.x << ", " << c.die->Pos.y << ") to ("
+          << c.tile.x << ", " << c.tile.y << ")";
       ++(c.IsRoll() ? rolls : moves);
     }
   }

@@ -1,6 +1,8 @@
 // The match state: the opening, what may be played, a step as data, the turn change, the end,
 // copies, and the text form a store keeps.
 
+#include "rules/match_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/match_rules.hpp"
 #include "core/tests/test_boards.hpp"
 #include "rules/headless_match.hpp"
-#include "rules/match_state.hpp"
 
 namespace pk {
 namespace {
@@ -82,8 +83,8 @@ TEST(MatchState, RefusedChoicesSayWhyAndChangeNothing) {
   EXPECT_STREQ(RefusalText(StepRefusal::OnlyKing), "the side's only king may not roll");
 
   // A roll's outcome from elsewhere must be one the text form can carry.
-  EXPECT_EQ(m.Apply({{0, 0}, {0, 0}}, Euler{45, 0, 0}).refusal, StepRefusal::NoFace);
-  EXPECT_EQ(m.Apply({{0, 0}, {0, 0}}, Euler{900, 0, 0}).refusal, StepRefusal::NoFace);
+  EXPECT_EQ(m.Apply({{0, 0}, {0, 0}}, Euler{45, 0, 0}).refusal, StepRefusal::BadOutcome);
+  EXPECT_EQ(m.Apply({{0, 0}, {0, 0}}, Euler{900, 0, 0}).refusal, StepRefusal::BadOutcome);
   EXPECT_EQ(FormatMatchState(m), before);
 
   // Outside a side's turn nothing is played.
@@ -109,12 +110,24 @@ TEST(MatchState, AMoveIsAStepAClientCanAnimate) {
     const char* after;
   };
   const Case cases[] = {
-      {"straight up the middle, taking the king", "b5b4b1b3b2/5/5/5/w5w1w4w3w2", {{2, 0}, {2, 4}},
-       0, true, "b5b4w4b3b2/5/5/5/w5w11w3w2"},
-      {"a turn with both paths open goes y first", "b5b4b1b3b2/5/5/5/w32w1w2", {{0, 0}, {2, 1}}, 2,
-       false, "b5b4b1b3b2/5/5/2w32/3w1w2"},
-      {"a turn with only the x-first path open", "b5b4b1b3b2/5/5/w24/w32w1w2", {{0, 0}, {2, 1}}, 1,
-       false, "b5b4b1b3b2/5/5/w21w32/3w1w2"},
+      {"straight up the middle, taking the king",
+       "b5b4b1b3b2/5/5/5/w5w1w4w3w2",
+       {{2, 0}, {2, 4}},
+       0,
+       true,
+       "b5b4w4b3b2/5/5/5/w5w11w3w2"},
+      {"a turn with both paths open goes y first",
+       "b5b4b1b3b2/5/5/5/w32w1w2",
+       {{0, 0}, {2, 1}},
+       2,
+       false,
+       "b5b4b1b3b2/5/5/2w32/3w1w2"},
+      {"a turn with only the x-first path open",
+       "b5b4b1b3b2/5/5/w24/w32w1w2",
+       {{0, 0}, {2, 1}},
+       1,
+       false,
+       "b5b4b1b3b2/5/5/w21w32/3w1w2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,7 +224,8 @@ TEST(MatchState, CopiesAreIndependent) {
   const MatchState copy = m;
   // The copy's records name the copy's dice: those on its grid, and the king just taken.
   for (int side = 0; side < PLAYER_MAX; ++side)
-    for (const UnitList* list : {&copy.pudAry()[side].playerUnits, &copy.pudAry()[side].playerKings})
+    for (const UnitList* list :
+         {&copy.pudAry()[side].playerUnits, &copy.pudAry()[side].playerKings})
       for (const Unit* u : *list) {
         EXPECT_NE(u, m.board().At(u->Pos));
         if (!(u->Pos == GridPos{2, 4})) {
@@ -300,12 +314,15 @@ TEST(MatchState, TextFormIsReadStrictly) {
       {"2b11b2/5/5/5/w31w12 300200201300 w choose 1 -1", "version: expected a number"},
       {"2b11b2/5/5/5/w31w12 300200201300 w choose 1 18446744073709551616",
        "version: expected a number"},
-      {"2b11b2/5/5/5/w31w12 300200201300 w over 7 1", "phase over: the match on this board goes on"},
+      {"2b11b2/5/5/5/w31w12 300200201300 w over 7 1",
+       "phase over: the match on this board goes on"},
       {"2b11b2/5/5/5/w31w12 300200201300 w over 0 1", "turn: a match is over at the earliest"},
-      {"2b21b2/5/5/5/w31w12 200200201300 w choose 3 1", "phase choose: the match on this board is over"},
+      {"2b21b2/5/5/5/w31w12 200200201300 w choose 3 1",
+       "phase choose: the match on this board is over"},
   };
   ASSERT_TRUE(ParseMatchState(ok).state.has_value()) << ParseMatchState(ok).error;
-  EXPECT_TRUE(ParseMatchState("2b11b2/5/5/5/w31w12 300200201300 w choose 1 18446744073709551615").state);
+  EXPECT_TRUE(
+      ParseMatchState("2b11b2/5/5/5/w31w12 300200201300 w choose 1 18446744073709551615").state);
   for (const Case& c : cases) {
     const MatchStateParse p = ParseMatchState(c.text);
     EXPECT_FALSE(p.state.has_value()) << c.text;

@@ -90,12 +90,16 @@ TEST(SoakCheck, TurnChangeWantsFacesAndTheTurnLimit) {
 }
 
 TEST(SoakCheck, StateTextMustReadBack) {
+  const auto text = [](const char* code, std::vector<std::string>& out) {
+    return CheckStateText(MatchState(*ParseBoardCode(code).board), out);
+  };
   std::vector<std::string> out;
-  EXPECT_EQ(CheckStateText(MatchState(*ParseBoardCode("b5b4b1b3b2/5/5/5/w5w4w1w3w2").board), out), 0);
+  EXPECT_EQ(text("b5b4b1b3b2/5/5/5/w5w4w1w3w2", out), 0);
   // A die on an edge has no orientation the text can carry.
-  EXPECT_EQ(CheckStateText(MatchState(*ParseBoardCode("b5b4b1b3b2/5/5/5/w5w4w1w3w0").board), out), 1);
+  EXPECT_EQ(text("b5b4b1b3b2/5/5/5/w5w4w1w3w0", out), 1);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_NE(out[0].find("is refused: board: the die on (4, 0) shows 0"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find("is refused: board: the die on (4, 0) shows 0"), std::string::npos)
+      << out[0];
 }
 
 TEST(SoakRun, EveryHundredMatchesPlayEachPairingOfLevelsOnce) {

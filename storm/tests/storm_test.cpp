@@ -28,7 +28,8 @@ TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
   // A picture that is not the rules' board: a side, and a face once the dice lie still.
   PlainUnit c(1, {0, 0}, 1), d(1, {4, 4}, 3);
   m.units[0][0] = &c;
-  EXPECT_NE(CheckMatchGrid(m).find("the scene shows side 1 on (0, 0), the rules side 0"), std::string::npos);
+  EXPECT_NE(CheckMatchGrid(m).find("the scene shows side 1 on (0, 0), the rules side 0"),
+            std::string::npos);
   m.units[0][0] = &a;
   m.units[4][4] = &d;
   EXPECT_EQ(CheckMatchGrid(m), "");  // mid-animation a face may differ

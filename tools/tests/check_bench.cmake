@@ -1,6 +1,7 @@
 # Runs `pipkings-arena bench` and checks the two digests it prints against ANALYSIS and
 # SELF_PLAY, the recorded behaviour signature.
-execute_process(COMMAND ${ARENA} bench OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+execute_process(COMMAND ${ARENA} bench
+  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "exit status ${status}\n${errors}")
 endif()
