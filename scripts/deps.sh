@@ -9,7 +9,7 @@ pkgs=(build-essential cmake pkg-config
       libgl1-mesa-dri librsvg2-bin)
 for flag in "$@"; do
   case "$flag" in
-    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
     --browser) pkgs+=(chromium python3-websocket python3-pil) ;;
