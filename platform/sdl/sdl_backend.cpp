@@ -317,8 +317,8 @@ void SdlBackend::Present(const App& app) {
   }
   // An unchanged picture is not shown again: the window still shows it.
   if (drawn) {
-    // After an X error the window may show less than the back buffer holds.
     if (!x11_) Swap();
+    // After an X error the window may show less than the back buffer holds: draw it all again.
     else if (!x11_->Show(renderer_->LastDrawnRects())) renderer_->ForgetPicture();
 #ifndef __EMSCRIPTEN__
     renderer_->FrameSubmitted();  // a page's frames are paced by the browser
