@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/scenes.hpp"
+#include "app/tests/offscreen_game.hpp"
 #include "app/tests/x_client.hpp"
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
@@ -241,14 +242,8 @@ struct Fresh {
 // settled (the banner shown), what moves in it over the title die's whole turn, and where it
 // puts things.
 Fresh FreshStart(Size size, bool match) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  SdlOptions options = TestOptions();
-  options.width = size.width;
-  options.height = size.height;
-  SdlBackend backend(options);
-  KeepGlDriversLoaded();
-  App app(backend);
-  RegisterScenes(app);
+  OffscreenGame game(size.width, size.height);
+  App& app = *game.app;
   if (match) {
     MatchOptions::vsCpuFlg = false;
     MatchOptions::playerTurnNum = 0;
@@ -262,13 +257,7 @@ Fresh FreshStart(Size size, bool match) {
   std::vector<Picture> run;
   for (int i = 0; i < 12; ++i) {
     Frames(app, 8);
-    backend.CaptureNextPresent();
-    Frames(app, 1);
-    Picture p;
-    p.width = size.width;
-    p.height = size.height;
-    p.px = backend.LastCapture();
-    run.push_back(std::move(p));
+    run.push_back(game.Shown(DT));
   }
   fresh.moving = Moving(run, 6);
   fresh.still = run.front();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/scenes.hpp"
+#include "app/tests/offscreen_game.hpp"
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
 #include "platform/app.hpp"
@@ -205,54 +206,35 @@ class TextChecks {
 
 class TextSettingTest : public ::testing::TestWithParam<Shape> {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SdlOptions options = TestOptions();
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    backend_ = std::make_unique<SdlBackend>(options);
-    KeepGlDriversLoaded();
-    app_ = std::make_unique<App>(*backend_);
-    RegisterScenes(*app_);
-  }
-  void TearDown() override {
-    app_.reset();
-    backend_.reset();
-  }
-
-  void Frames(int n, float dt = 1.0f / 60) {
-    for (int i = 0; i < n; ++i) app_->RunFrame(dt);
-  }
+  void Frames(int n) { game_.Frames(n); }
 
   // Every text the frame draws, with the style it is drawn in.
   void CheckFrame(const std::string& where) {
     FrameView view;
-    BuildFrameView(*app_, view);
+    BuildFrameView(*game_.app, view);
     int texts = 0;
     for (const WidgetDraw& w : view.widgets) {
       if (w.kind != WidgetKind::Text || w.text.empty()) continue;
       TextStyle style =
           WidgetTextStyle(w.fontSize, w.local.width, w.canvasScale, w.alignment, w.bold, w.face, w.lineSpacing);
-      style.face = backend_->text().Resolve(style.face, w.text);  // the face the whole text is drawn in
-      TextChecks(backend_->text()).Check(w.text, style, where);
+      style.face = game_.backend->text().Resolve(style.face, w.text);  // the face the whole text is drawn in
+      TextChecks(game_.backend->text()).Check(w.text, style, where);
       ++texts;
     }
     EXPECT_GT(texts, 0) << where << ": no texts drawn";
     ++checkedFrames_;
   }
 
+  OffscreenGame game_{GetParam().width, GetParam().height};
   int checkedFrames_ = 0;
-  std::unique_ptr<SdlBackend> backend_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_P(TextSettingTest, TheTutorialsPages) {
   for (const bool japanese : {false, true}) {
     MatchOptions::JapaneseFlg = japanese;
     MatchOptions::fromtitleFlg = true;
-    app_->Boot(TUTORIAL_SCENE);
-    TutorialSceneDirector* d = FindTutorialSceneDirector(app_->ActiveScene());
+    game_.app->Boot(TUTORIAL_SCENE);
+    TutorialSceneDirector* d = FindTutorialSceneDirector(game_.app->ActiveScene());
     ASSERT_NE(d, nullptr);
     Frames(30);
     for (int page = 0; page < TutorialSceneDirector::tutorialPageMax; ++page) {
@@ -265,8 +247,8 @@ TEST_P(TextSettingTest, TheTutorialsPages) {
 }
 
 TEST_P(TextSettingTest, TheTitlesPanels) {
-  app_->Boot(TITLE_SCENE);
-  auto* d = FindTitleSceneDirector(app_->ActiveScene());
+  game_.app->Boot(TITLE_SCENE);
+  auto* d = FindTitleSceneDirector(game_.app->ActiveScene());
   ASSERT_NE(d, nullptr);
   for (const int panel : {TitleSceneDirector::PANEL_TITLE, TitleSceneDirector::PANEL_VSCPU,
                           TitleSceneDirector::PANEL_VSPLAYER, TitleSceneDirector::PANEL_CONFIG}) {
@@ -287,8 +269,8 @@ TEST_P(TextSettingTest, TheResultsAndTheDialog) {
         MatchOptions::vsCpuFlg = vsCpu;
         MatchOptions::playerTurnNum = 0;
         MatchOptions::vsCpuLv = 0;
-        app_->Boot(MAIN_SCENE);
-        GameSceneDirector* d = FindGameSceneDirector(app_->ActiveScene());
+        game_.app->Boot(MAIN_SCENE);
+        GameSceneDirector* d = FindGameSceneDirector(game_.app->ActiveScene());
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(d->LayoutBoardForTest(board));
         for (int i = 0; i < 600 && d->nowMode != GameSceneDirector::RESULT; ++i) Frames(1);
