@@ -206,7 +206,7 @@ class TextChecks {
 
 class TextSettingTest : public ::testing::TestWithParam<Shape> {
  protected:
-  void Frames(int n) { game_.Frames(n); }
+  void Frames(int n, float dt = 1.0f / 60) { game_.Frames(n, dt); }
 
   // Every text the frame draws, with the style it is drawn in.
   void CheckFrame(const std::string& where) {
@@ -258,13 +258,20 @@ TEST_P(TextSettingTest, TheTitlesPanels) {
   }
 }
 
-// The result screens as matches end (a side without a king), the game-set flash still showing,
-// then the return-to-title dialog, in both languages.
+// The result screens as matches end, the game-set flash still showing, then the
+// return-to-title dialog, in both languages: white taking black's last king (a win against the
+// computer, "1P WIN!" between two players) and a board where white has none left (a loss,
+// "2P WIN!").
 TEST_P(TextSettingTest, TheResultsAndTheDialog) {
+  struct Ending {
+    const char* board;
+    GridPos from, to;  // white's move; none when the board is already over
+  };
+  const Ending endings[] = {{"4b3/5/2b12/5/w11w22", {2, 0}, {2, 2}}, {"b2b4b1b3b5/5/5/5/w5w4w3w21", {}, {}}};
   for (const bool japanese : {false, true})
     for (const bool vsCpu : {true, false})
-      for (const char* board : {"b2b4b3b51/5/5/5/w5w4w1w3w2", "b2b4b1b3b5/5/5/5/w5w4w3w21"}) {
-        const std::string where = std::string(japanese ? "Japanese " : "English ") + (vsCpu ? "VS CPU " : "VS PLAYER ") + board;
+      for (const Ending& e : endings) {
+        const std::string where = std::string(japanese ? "Japanese " : "English ") + (vsCpu ? "VS CPU " : "VS PLAYER ") + e.board;
         MatchOptions::JapaneseFlg = japanese;
         MatchOptions::vsCpuFlg = vsCpu;
         MatchOptions::playerTurnNum = 0;
@@ -272,10 +279,17 @@ TEST_P(TextSettingTest, TheResultsAndTheDialog) {
         game_.app->Boot(MAIN_SCENE);
         GameSceneDirector* d = FindGameSceneDirector(game_.app->ActiveScene());
         ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(d->LayoutBoardForTest(board));
-        for (int i = 0; i < 600 && d->nowMode != GameSceneDirector::RESULT; ++i) Frames(1);
+        ASSERT_TRUE(d->LayoutBoardForTest(e.board));
+        if (!(e.from == e.to)) {
+          d->waitTimer = 0;
+          for (int i = 0; i < 200 && !d->WaitingForTap(); ++i) Frames(1, 0.05f);
+          ASSERT_TRUE(d->WaitingForTap()) << where;
+          d->tapTile(*d->tiles[e.from.x][e.from.y]);
+          d->tapTile(*d->tiles[e.to.x][e.to.y]);
+        }
+        for (int i = 0; i < 200 && d->nowMode != GameSceneDirector::RESULT; ++i) Frames(1, 0.05f);
         ASSERT_EQ(d->nowMode, GameSceneDirector::RESULT) << where;
-        Frames(60);  // the flash and the result's texts both showing
+        Frames(30, 0.05f);  // the flash and the result's texts both showing
         CheckFrame(where + " result");
         d->ShowDialog();
         Frames(2);
