@@ -3,8 +3,8 @@
 # Debian package's build and checks, with --web the browser build (scripts/web.sh), with
 # --browser headless Chromium and what drives it (the browser test); skips what is already there.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config
-      libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libx11-dev libglm-dev
+pkgs=(build-essential cmake pkg-config libx11-dev
+      libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libglm-dev
       nlohmann-json3-dev rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic
       libgl1-mesa-dri librsvg2-bin)
 for flag in "$@"; do
