@@ -3,13 +3,13 @@
 # Debian package's build and checks, with --web the browser build (scripts/web.sh), with
 # --browser headless Chromium and what drives it (the browser test); skips what is already there.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config
+pkgs=(build-essential cmake pkg-config libx11-dev
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libglm-dev
       nlohmann-json3-dev rapidjson-dev libssl-dev libfontconfig-dev fonts-dejavu-core
       fonts-ipafont-gothic libgl1-mesa-dri librsvg2-bin)
 for flag in "$@"; do
   case "$flag" in
-    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
     --browser) pkgs+=(chromium python3-websocket python3-pil) ;;

@@ -489,13 +489,7 @@ struct Renderer::Impl {
                 float fontSize, TextAlign alignment, bool bold, FontFace face, float lineSpacing, Colour c) {
     if (s.empty() || c.a <= 0 || scale <= 0) return;
     const int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
-    TextStyle style;
-    style.face = face;
-    style.bold = bold;
-    style.pixelSize = static_cast<int>(std::lround(fontSize * scale));
-    style.wrapWidth = std::max(0, static_cast<int>(std::lround(local.width * scale)));
-    style.align = col == 0 ? HAlign::Left : col == 1 ? HAlign::Centre : HAlign::Right;
-    style.lineSpacing = lineSpacing;
+    const TextStyle style = WidgetTextStyle(fontSize, local.width, scale, alignment, bold, face, lineSpacing);
     if (style.pixelSize < 2) return;
     std::string key = TextKey(s, style);
     Signature sig;

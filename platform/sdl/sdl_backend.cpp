@@ -42,11 +42,11 @@ void SetGlAttributes(bool gles, int samples) {
 // Whether the back buffer still holds the last frame's picture once it has been shown: two
 // frames in two shades of the backdrop's navy (too close to see), then a look at the pixel
 // the next frame would start from. A window that flips between buffers shows the older shade.
-bool SwapKeepsPicture(SDL_Window* window) {
-  const auto show = [window](float blue) {
+bool SwapKeepsPicture(const std::function<void()>& swap) {
+  const auto show = [&swap](float blue) {
     glClearColor(0.106f, 0.133f, blue, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(window);
+    swap();
   };
   show(50 / 255.0f);
   show(52 / 255.0f);
@@ -179,9 +179,10 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // swap is seen to keep it (offscreen, where the swap does nothing). A Mesa that flipped
   // buffers would fail that look and get whole frames.
 #ifndef __EMSCRIPTEN__
-  if (software && driver == "x11") subBuffer_ = SubBufferPresenter::For(window_);
+  if (driver == "x11") x11_ = X11Presenter::For(window_, software, log);
 #endif
-  keepsPicture_ = subBuffer_ || (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture(window_));
+  keepsPicture_ = (x11_ && x11_->CopiesRects()) ||
+                  (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture([this] { Swap(); }));
   renderer_->SetKeepsPicture(keepsPicture_);
   mark("renderer");
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -305,6 +306,8 @@ void SdlBackend::Present(const App& app) {
   UpdateDrawableSize();
   BuildFrameView(app, frame_);
   frame_.screen = drawable_;
+  // A window that changed size gets buffers of its new size before the frame is drawn.
+  if (x11_ && x11_->Follow(static_cast<int>(drawable_.x), static_cast<int>(drawable_.y))) renderer_->ForgetPicture();
   // A picture to keep must be in the framebuffer, which most windows lose after a swap.
   if (capture_ && !keepsPicture_) renderer_->ForgetPicture();
   const bool drawn = renderer_->Draw(frame_, banner_);
@@ -314,8 +317,9 @@ void SdlBackend::Present(const App& app) {
   }
   // An unchanged picture is not shown again: the window still shows it.
   if (drawn) {
-    if (subBuffer_) subBuffer_->Show(renderer_->LastDrawnRects());
-    else SDL_GL_SwapWindow(window_);
+    if (!x11_) Swap();
+    // After an X error the window may show less than the back buffer holds: draw it all again.
+    else if (!x11_->Show(renderer_->LastDrawnRects())) renderer_->ForgetPicture();
 #ifndef __EMSCRIPTEN__
     renderer_->FrameSubmitted();  // a page's frames are paced by the browser
 #endif
@@ -335,6 +339,11 @@ void SdlBackend::Present(const App& app) {
 #endif
   if (presentedFrames > 1) audio_->SynthesiseNext();
   if (options_.pace) Pace();
+}
+
+void SdlBackend::Swap() {
+  if (x11_) x11_->Swap();
+  else SDL_GL_SwapWindow(window_);
 }
 
 void SdlBackend::Pace() {

@@ -23,8 +23,8 @@ namespace pk {
 
 class SdlAudio;
 class StartProfile;
-class SubBufferPresenter;
 class TextRenderer;
+class X11Presenter;
 
 // The window or its OpenGL context could not be made: what is missing, in one line.
 class SdlStartError : public std::runtime_error {
@@ -94,6 +94,7 @@ class SdlBackend final : public Backend {
   TextRenderer& text() { return *text_; }
   SdlAudio& audio() { return *audio_; }
   SDL_Window* window() const { return window_; }
+  X11Presenter* x11() const { return x11_.get(); }  // null unless the window is an X11 one
   int presentedFrames = 0;  // frames shown, whether drawn or unchanged
   int drawnFrames = 0;      // frames that changed the picture
 
@@ -102,6 +103,7 @@ class SdlBackend final : public Backend {
   void SetIcon();
   Vec2 ToPixels(float x, float y) const;
   void Pace();
+  void Swap();  // shows the whole back buffer
 
   SdlOptions options_;
   SDL_Window* window_ = nullptr;
@@ -109,7 +111,7 @@ class SdlBackend final : public Backend {
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
   bool vsync_ = false;
   bool keepsPicture_ = false;  // the framebuffer holds its picture from one frame to the next
-  std::unique_ptr<SubBufferPresenter> subBuffer_;  // shows the changed rectangles (X11, software GL)
+  std::unique_ptr<X11Presenter> x11_;  // shows frames in an X11 window, changed rectangles with software GL
   int refreshRate_ = 60;
   int targetFps_ = 60;
   double nextFrameAt_ = 0;

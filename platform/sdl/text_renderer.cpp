@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 namespace pk {
 namespace {
@@ -37,74 +39,120 @@ std::string FindFont(const char* pattern, char32_t probe) {
 }
 #endif
 
-std::string Encode(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-int Width(TTF_Font* font, const std::u32string& s) {
+int Width(TTF_Font* font, std::u32string_view s) {
   int w = 0, h = 0;
-  if (s.empty() || TTF_SizeUTF8(font, Encode(s).c_str(), &w, &h) != 0) return 0;
+  if (s.empty() || TTF_SizeUTF8(font, EncodeUtf8(s).c_str(), &w, &h) != 0) return 0;
   return w;
 }
 
-std::u32string TrimEnd(std::u32string s) {
-  while (!s.empty() && s.back() == U' ') s.pop_back();
+std::u32string_view Trim(std::u32string_view s) {
+  while (!s.empty() && s.front() == U' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == U' ') s.remove_suffix(1);
   return s;
 }
 
-// Greedy wrapping of one paragraph: break after a space, or before or after a Japanese character
-// (never before closing punctuation); a word longer than the width is broken where it must be.
-std::vector<std::u32string> Wrap(TTF_Font* font, const std::u32string& para, int width) {
-  if (width <= 0 || Width(font, para) <= width) return {para};
-  auto noBreakBefore = [](char32_t c) {
-    return std::u32string_view(U"、。，．・ー」』）！？ぁぃぅぇぉっゃゅょァィゥェォッャュョ,.!?)").find(c) !=
-           std::u32string_view::npos;
+bool IsHiragana(char32_t c) { return c >= 0x3041 && c <= 0x309F; }
+bool IsKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
+bool IsKanji(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c == U'々';
+}
+bool IsFullWidthAlnum(char32_t c) {
+  return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+}
+// A letter, digit or sign of a word that is not broken: everything but spaces and Japanese
+// script, full-width letters and digits included ("５×５" stays whole).
+bool IsWordChar(char32_t c) { return c != U' ' && (!IsJapaneseCodePoint(c) || IsFullWidthAlnum(c)); }
+
+bool NoLineStart(char32_t c) {
+  // Closing brackets and quotes, stops and commas, middle dots, marks, small kana, the long
+  // vowel and iteration marks (Japanese line breaking), and their Latin kin.
+  return std::u32string_view(U"、。，．・：；！？ー～」』）］｝〕〉》】〙〗ゝゞヽヾ々"
+                             U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ"
+                             U",.:;!?)]}%")
+             .find(c) != std::u32string_view::npos;
+}
+
+bool NoLineEnd(char32_t c) {
+  return std::u32string_view(U"「『（［｛〔〈《【〘〖([{").find(c) != std::u32string_view::npos;
+}
+
+bool CanBreakBetween(char32_t before, char32_t after) {
+  if (after == U' ') return false;  // the break comes after the spaces, which the line then drops
+  if (before == U' ') return true;
+  if (NoLineStart(after) || NoLineEnd(before)) return false;
+  return !(IsWordChar(before) && IsWordChar(after));
+}
+
+// Full-width stops, commas and closing brackets keep their ink in the left half of their
+// square: at the end of a line a typesetter counts only that half, so the line is centred and
+// fitted by what shows.
+bool HalfAtLineEnd(char32_t c) {
+  return std::u32string_view(U"、。，．」』）］｝〕〉》】").find(c) != std::u32string_view::npos;
+}
+
+// A line's width as it is set: without its spaces at either end, and with a full-width stop
+// or closing bracket at its end counted by the half of it that shows.
+int SetWidth(TTF_Font* font, std::u32string_view line) {
+  line = Trim(line);
+  int w = Width(font, line);
+  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+  if (!line.empty() && HalfAtLineEnd(line.back()) &&
+      TTF_GlyphMetrics32(font, static_cast<Uint32>(line.back()), &minx, &maxx, &miny, &maxy, &advance) == 0)
+    w -= advance / 2;
+  return std::max(w, 0);
+}
+
+// What a break between these two characters costs, on top of the lines' slack. Japanese
+// display lines break between phrases: after a particle (hiragana before kanji, katakana or a
+// digit), after punctuation or at a space, for nothing; between the katakana and kanji of a
+// compound ("ダイス|数") as much as a line a quarter short; inside a word ("ダイ|ス", "選|択",
+// "勝|ち", "30|ターン") as much as a line half empty.
+double BreakCost(char32_t before, char32_t after, int width) {
+  if (before == U' ' || !(IsJapaneseCodePoint(before) || IsJapaneseCodePoint(after))) return 0;
+  if (std::u32string_view(U"、。，．・！？」』）】").find(before) != std::u32string_view::npos) return 0;
+  if (IsHiragana(before) && !IsHiragana(after)) return 0;
+  const double part = (IsKanji(before) && IsKatakana(after)) || (IsKatakana(before) && IsKanji(after)) ? 0.25 : 0.5;
+  return (width * part) * (width * part);
+}
+
+// One paragraph set in lines of at most `width` pixels, as a typesetter would: as few lines as
+// it needs, and among those the most even ones (the least sum of squared slack, every line
+// counted), a line holding a lone word or character costing as much as one half empty, so
+// that none is left alone when a better break exists. Lines break after spaces, which they
+// drop, and between Japanese characters, never before closing punctuation or after an opening
+// bracket, never inside a word. A word wider than the width takes a line of its own and runs
+// over.
+std::vector<std::u32string> Wrap(TTF_Font* font, std::u32string_view para, int width) {
+  para = Trim(para);
+  if (width <= 0 || SetWidth(font, para) <= width) return {std::u32string(para)};
+  std::vector<std::size_t> at{0};  // where lines may start, then the end
+  for (std::size_t i = 1; i < para.size(); ++i)
+    if (CanBreakBetween(para[i - 1], para[i])) at.push_back(i);
+  at.push_back(para.size());
+
+  struct Best {
+    std::size_t lines = SIZE_MAX;
+    double cost = 0;
+    std::size_t from = 0;
   };
+  std::vector<Best> best(at.size());
+  best[0].lines = 0;
+  for (std::size_t j = 1; j < at.size(); ++j)
+    for (std::size_t i = j; i-- > 0;) {
+      if (best[i].lines == SIZE_MAX) continue;
+      const int w = SetWidth(font, para.substr(at[i], at[j] - at[i]));
+      if (w > width && i + 1 < j) break;  // starting earlier only makes it wider
+      const double slack = std::max(0, width - w);
+      const double lone = i + 1 == j ? width * 0.5 : 0.0;
+      double cost = best[i].cost + slack * slack + lone * lone;
+      if (j + 1 < at.size()) cost += BreakCost(para[at[j] - 1], para[at[j]], width);
+      const std::size_t lines = best[i].lines + 1;
+      if (lines < best[j].lines || (lines == best[j].lines && cost < best[j].cost)) best[j] = {lines, cost, i};
+    }
   std::vector<std::u32string> lines;
-  std::u32string rest = para;
-  while (!rest.empty()) {
-    std::size_t fit = 0, lastBreak = 0;
-    for (std::size_t i = 1; i <= rest.size(); ++i) {
-      if (Width(font, TrimEnd(rest.substr(0, i))) > width) break;
-      fit = i;
-      const char32_t prev = rest[i - 1];
-      const char32_t next = i < rest.size() ? rest[i] : U' ';
-      if (prev == U' ' || ((IsJapaneseCodePoint(prev) || IsJapaneseCodePoint(next)) &&
-                           !noBreakBefore(next) && next != U' '))
-        lastBreak = i;
-    }
-    if (fit == rest.size()) {
-      lines.push_back(rest);
-      break;
-    }
-    // A single word wider than the box runs over it rather than being cut.
-    std::size_t cut = lastBreak;
-    if (cut == 0) {
-      cut = rest.find(U' ', std::max<std::size_t>(fit, 1));
-      if (cut == std::u32string::npos) cut = rest.size();
-    }
-    lines.push_back(TrimEnd(rest.substr(0, cut)));
-    rest = rest.substr(cut);
-    while (!rest.empty() && rest.front() == U' ') rest.erase(rest.begin());
-  }
+  for (std::size_t j = at.size() - 1; j > 0; j = best[j].from)
+    lines.emplace_back(Trim(para.substr(at[best[j].from], at[j] - at[best[j].from])));
+  std::reverse(lines.begin(), lines.end());
   return lines;
 }
 
@@ -112,18 +160,32 @@ std::vector<std::u32string> Wrap(TTF_Font* font, const std::u32string& para, int
 std::vector<std::u32string> Lines(TTF_Font* font, const std::string& text, int width) {
   std::vector<std::u32string> lines;
   const std::u32string all = DecodeUtf8(text);
+  const std::u32string_view view = all;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t nl = all.find(U'\n', start);
-    const std::u32string para = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
-    for (auto& l : Wrap(font, para, width)) lines.push_back(std::move(l));
-    if (nl == std::u32string::npos) break;
+    const std::size_t nl = view.find(U'\n', start);
+    for (auto& l : Wrap(font, view.substr(start, nl == std::u32string_view::npos ? nl : nl - start), width))
+      lines.push_back(std::move(l));
+    if (nl == std::u32string_view::npos) break;
     start = nl + 1;
   }
   return lines;
 }
 
 }  // namespace
+
+TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment, bool bold, FontFace face,
+                          float lineSpacing) {
+  const int col = static_cast<int>(alignment) % 3;
+  TextStyle style;
+  style.face = face;
+  style.bold = bold;
+  style.pixelSize = static_cast<int>(std::lround(fontSize * scale));
+  style.wrapWidth = std::max(0, static_cast<int>(std::lround(boxWidth * scale)));
+  style.align = col == 0 ? HAlign::Left : col == 1 ? HAlign::Centre : HAlign::Right;
+  style.lineSpacing = lineSpacing;
+  return style;
+}
 
 bool IsJapaneseCodePoint(char32_t c) {
   return (c >= 0x3000 && c <= 0x30FF) ||   // CJK punctuation, hiragana, katakana
@@ -152,6 +214,28 @@ std::u32string DecodeUtf8(const std::string& s) {
     }
     out += ok ? c : U'\uFFFD';
     i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
   return out;
 }
@@ -266,18 +350,21 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
 
   const int lineHeight = TTF_FontHeight(font);
   const int advance = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));
+  // Lines are placed by the width they are set in (SetWidth): what hangs past it is blank.
   std::vector<SDL_Surface*> rendered;
+  std::vector<int> setWidths;
   for (const auto& line : lines) {
     SDL_Surface* s = nullptr;
     if (!line.empty()) {
-      SDL_Surface* raw = TTF_RenderUTF8_Blended(font, Encode(line).c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_Surface* raw = TTF_RenderUTF8_Blended(font, EncodeUtf8(line).c_str(), SDL_Color{255, 255, 255, 255});
       if (raw) {
         s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
       }
     }
     rendered.push_back(s);
-    if (s) img.width = std::max(img.width, s->w);
+    setWidths.push_back(s ? SetWidth(font, line) : 0);
+    img.width = std::max(img.width, setWidths.back());
   }
   img.height = lineHeight + advance * static_cast<int>(lines.size() - 1);
   if (img.width == 0 || img.height <= 0) {
@@ -289,15 +376,15 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
     SDL_Surface* s = rendered[i];
     if (!s) continue;
     const int x0 = style.align == HAlign::Left ? 0
-                   : style.align == HAlign::Right ? img.width - s->w
-                                                  : (img.width - s->w) / 2;
+                   : style.align == HAlign::Right ? img.width - setWidths[i]
+                                                  : (img.width - setWidths[i]) / 2;
     const int y0 = advance * static_cast<int>(i);
     SDL_LockSurface(s);
     for (int y = 0; y < s->h && y0 + y < img.height; ++y) {
       if (y0 + y < 0) continue;
       const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
       auto* dst = img.alpha.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(img.width);
-      for (int x = 0; x < s->w; ++x)
+      for (int x = std::max(0, -x0); x < s->w && x0 + x < img.width; ++x)
         dst[x0 + x] = std::max(dst[x0 + x], static_cast<std::uint8_t>(row[x] >> 24));
     }
     SDL_UnlockSurface(s);

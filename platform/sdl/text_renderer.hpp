@@ -1,12 +1,16 @@
 #pragma once
 // Text through SDL_ttf with fonts found by fontconfig (in a page: the ones it brings along):
-// DejaVu Sans for Latin texts, IPA Gothic for Japanese. Lays out lines ("\n" breaks, wrapping at a width: at spaces, or between any two
-// Japanese characters) and renders them as one coverage image, white on clear.
+// DejaVu Sans for Latin texts, IPA Gothic for Japanese. Sets lines as a typesetter would ("\n"
+// breaks; wrapping at a width into as few lines as it takes, as even as they can be: after
+// spaces, or between Japanese characters but never before closing punctuation nor after an
+// opening bracket) and renders them as one coverage image, white on clear, each line placed by
+// what shows of it (no spaces at its ends, a full-width stop at its end counted by its half).
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,9 +75,15 @@ class TextRenderer {
   bool ttf_ = false;
 };
 
+// How a text widget is set: its font size and its box's width in canvas units, `scale` pixels
+// a canvas unit, and its alignment across the box.
+TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment, bool bold, FontFace face,
+                          float lineSpacing);
+
 // Whether a code point is Japanese script (kana, kanji, CJK punctuation, full-width forms).
 bool IsJapaneseCodePoint(char32_t c);
 // UTF-8 to code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(const std::string& s);
+std::string EncodeUtf8(std::u32string_view s);
 
 }  // namespace pk
