@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs, and with --test its tests, with --package the
-# Debian package's build and checks, with --web the browser build (scripts/web.sh), with
-# --browser headless Chromium and what drives it (the browser test), with --fuzz clang and its
-# sanitizer runtimes (scripts/fuzz.sh); skips what is already there.
+# Installs the Debian packages the game needs, and with --test its tests (and clang, which
+# scripts/test.sh builds with too), with --package the Debian package's build and checks, with
+# --web the browser build (scripts/web.sh), with --browser headless Chromium and what drives it
+# (the browser test), with --fuzz clang and its sanitizer runtimes (scripts/fuzz.sh); skips
+# what is already there.
 #
 # It talks on standard error alone, apt-get included: callers read their own scripts' output
 # (deb=$(scripts/package.sh)), and a first run on a new machine installs and prints a lot.
@@ -14,7 +15,7 @@ pkgs=(build-essential cmake pkg-config
       libgl1-mesa-dri librsvg2-bin)
 for flag in "$@"; do
   case "$flag" in
-    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth) ;;
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
     --browser) pkgs+=(chromium python3-websocket python3-pil) ;;
