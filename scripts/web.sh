@@ -135,6 +135,6 @@ cmake --build build/web-build -j"$jobs" --target pipkings-page
 
 case $mode in
   build) echo "$page" >&3 ;;
-  serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 ;;
-  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 ;;
+  serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 3>&- ;;
+  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 3>&- ;;
 esac
