@@ -13,9 +13,12 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 
-cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPIPKINGS_FUZZ=ON -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF -DPIPKINGS_SDL=OFF
-cmake --build build/fuzz -j"$(nproc)" --target fuzz_board_code fuzz_match_state fuzz_save_store
+{
+  scripts/deps.sh --fuzz
+  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPIPKINGS_FUZZ=ON -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF -DPIPKINGS_SDL=OFF
+  cmake --build build/fuzz -j"$(nproc)" --target fuzz_board_code fuzz_match_state fuzz_save_store
+} >&2
 
 # The save-file target writes a file per input: keep that in memory when we can.
 if [[ -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi

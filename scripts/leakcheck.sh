@@ -13,9 +13,12 @@ if ! command -v valgrind >/dev/null; then
   exit 2
 fi
 build=build/leakcheck
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPIPKINGS_SANITIZE=OFF -DPIPKINGS_SDL=OFF \
-  -DPIPKINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target game_walk_tests pipkings-storm
+{
+  scripts/deps.sh --test
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPIPKINGS_SANITIZE=OFF -DPIPKINGS_SDL=OFF \
+    -DPIPKINGS_BENCHMARKS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target game_walk_tests pipkings-storm
+} >&2
 
 vg=(valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=1)
 echo "== game walk under valgrind"

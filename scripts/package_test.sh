@@ -4,6 +4,8 @@
 # game under Xvfb and keeps a picture of its title (build/package/installed-title.png), then
 # purges it and checks that nothing of it is left. Installs into this machine: apt-get as root,
 # or through sudo otherwise.
+#
+#   scripts/package_test.sh [--with-tests]    (passed on to scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""
@@ -12,7 +14,7 @@ step() { printf 'package test: %s\n' "$*"; }
 fail() { printf 'package test: FAILED: %s\n' "$*" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' pipkings 2>/dev/null | grep -q 'ok installed'; }
 
-deb=$(scripts/package.sh)
+deb=$(scripts/package.sh "$@")
 build=$(dirname "$deb")
 version=$(dpkg-deb -f "$deb" Version)
 step "built $deb ($(du -k "$deb" | cut -f1) KiB)"

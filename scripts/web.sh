@@ -4,12 +4,16 @@
 # SDL2_mixer built with emcmake from Debian's source packages (kept in build/web-deps/, so a
 # second run only builds the game).
 #
-#   scripts/web.sh                  build
+#   scripts/web.sh                  build, then print the page's folder
 #   scripts/web.sh --serve [PORT]   build, then serve it on http://127.0.0.1:PORT/ (8080)
 #   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/)
+#
+# Standard output carries only that: the folder, the server's address or the browser test's
+# report. The installers and the builds talk on standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+exec 3>&1 >&2
 
 mode=build
 port=8080
@@ -17,7 +21,7 @@ case "${1:-}" in
   "") ;;
   --serve) mode=serve; port=${2:-8080} ;;
   --test) mode=test ;;
-  *) sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 2 ;;
 esac
 if [ "$mode" = test ]; then scripts/deps.sh --web --browser; else scripts/deps.sh --web; fi
 
@@ -128,9 +132,9 @@ page=$root/build/web
 emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=/usr/bin/python3 \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DPIPKINGS_WEB_DIR="$page" > /dev/null
 cmake --build build/web-build -j"$jobs" --target pipkings-page
-echo "web: the page is in $page"
 
 case $mode in
-  serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" ;;
-  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots ;;
+  build) echo "$page" >&3 ;;
+  serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 3>&- ;;
+  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 3>&- ;;
 esac

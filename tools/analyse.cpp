@@ -156,7 +156,11 @@ AnalyseLineParse ParseAnalyseLine(std::string_view line) {
     out.error = "level: expected 0..9, found '" + std::string(level) + "'";
     return out;
   }
-  out.request.emplace(std::move(*board.board), side, level[0] - '0');  // one copy of the dice
+  // Filled in place, one copy of the dice (clang 14 has no emplace of an aggregate).
+  AnalyseRequest& request = out.request.emplace();
+  request.board = std::move(*board.board);
+  request.side = side;
+  request.level = level[0] - '0';
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,10 @@ bool CoversWindow(const Rect& r, Vec2 size) {
          std::abs(r.height - size.y) < 0.5f;
 }
 std::string Describe(const Rect& r) {
-  return "(" + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
-         std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + ")";
+  std::ostringstream os;  // not "(" + std::to_string(...): GCC 12 at -O3 misreads that as an overlapping copy
+  os << "(" << static_cast<int>(r.x) << "," << static_cast<int>(r.y) << " " << static_cast<int>(r.width) << "x"
+     << static_cast<int>(r.height) << ")";
+  return os.str();
 }
 
 class WindowShapeTest : public ::testing::TestWithParam<Shape> {
