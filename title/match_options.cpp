@@ -36,22 +36,21 @@ int MatchOptions::FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress
 
 bool MatchOptions::LoadMatchOptions(App& app) {
   SaveStore& store = app.Save();
+  SetSaveRules(store);
   const bool tutorialFlg = store.LoadBool("TutorialFlg", true);
   fromtitleFlg = true;
 
-  // The store hands back exactly ten entries or the default, so every level has its entry.
+  // Exactly ten entries or the default, so every level has its entry; one that is no whole
+  // number reads as locked.
   const std::vector<int> def(DEFAULT_CLEAR_LEVELS.begin(), DEFAULT_CLEAR_LEVELS.end());
-  const std::vector<int> loaded = store.LoadIntArray("ClearLevelAry", def, LEVEL_MAX);
-  if (loaded.size() == clearLevelAry.size())
-    std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
-  else
-    clearLevelAry = DEFAULT_CLEAR_LEVELS;
+  const std::vector<int> loaded = store.LoadIntEntries("ClearLevelAry", def, LEVEL_MAX, LEVEL_LOCKED);
+  std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
   std::ostringstream unknown;
   for (int level = 0; level < LEVEL_MAX; ++level) {
     int& state = clearLevelAry[static_cast<std::size_t>(level)];
     if (IsLevelState(state)) continue;
     unknown << (unknown.tellp() > 0 ? ", " : "") << level << " (" << state << ')';
-    state = LEVEL_LOCKED;
+    state = LevelStateOf(state);
   }
   if (unknown.tellp() > 0)
     app.Log("save: ClearLevelAry holds no level state for levels " + unknown.str() + "; read as locked");
@@ -77,6 +76,23 @@ void MatchOptions::SaveMatchSettings(SaveStore& store) {
   store.SaveFloat("SoundValue", soundValue);
   store.SaveBool("DiceTypeFlg", diceTypeFlg);
   store.SaveBool("MoveLineFlg", moveLineFlg);
+}
+
+void MatchOptions::SetSaveRules(SaveStore& store) {
+  store.SetMerge("ClearLevelAry", [](const nlohmann::json* stored, const nlohmann::json& mine) {
+    const auto own = SaveStore::IntEntries(mine);
+    if (!own || own->size() != LEVEL_MAX) return mine;
+    // Read as the title reads it: another length is no progress, an odd entry a locked level.
+    auto saved = stored ? SaveStore::IntEntries(*stored) : std::nullopt;
+    if (saved && saved->size() != LEVEL_MAX) saved.reset();
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t level = 0; level < LEVEL_MAX; ++level)
+      out.push_back(std::max(LevelStateOf((*own)[level]), saved ? LevelStateOf((*saved)[level]) : LEVEL_LOCKED));
+    return out;
+  });
+  store.SetMerge("TutorialFlg", [](const nlohmann::json* stored, const nlohmann::json& mine) {
+    return stored && stored->is_boolean() && !stored->get<bool>() ? *stored : mine;
+  });
 }
 
 int MatchOptions::ResolvePlayerTurn(Random& random) {

@@ -2,6 +2,7 @@
 // The match options that cross scenes, and their saved settings.
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace pk {
@@ -36,9 +37,19 @@ struct MatchOptions {
   static bool DecideLanguage(const std::string& systemLanguage);
   // The title start's load: progress, derived level (logged), volume (handed to the sound
   // service), face style, tile marking, side back to first. Returns the saved tutorial flag.
-  // Saved values are brought into the game's own: a level state other than locked, open and
-  // cleared reads as locked, a volume as its step (VolumeStep); each change is logged.
+  // Saved values are brought into the game's own: each progress entry that is no level state
+  // (LevelStateOf) reads as locked, costing no other level, a volume as its step (VolumeStep);
+  // each change is logged. Also sets the store's merge rules (SetSaveRules).
   static bool LoadMatchOptions(App& app);
+  // How a save meets what another game on the same folder saved meanwhile: progress only goes
+  // up, entry by entry (a cleared level stays cleared, an open one open), and a tutorial once
+  // seen stays seen. The settings take the newest change, as every other key of the store.
+  static void SetSaveRules(SaveStore& store);
+  // A saved progress entry as the game reads it: a level state as it is, anything else
+  // (no whole number, or no state) locked.
+  static int LevelStateOf(std::optional<int> entry) {
+    return entry && IsLevelState(*entry) ? *entry : LEVEL_LOCKED;
+  }
   // The configuration panel's save: "SoundValue", "DiceTypeFlg", "MoveLineFlg".
   static void SaveMatchSettings(SaveStore& store);
   // The volume brought into 0..1: a value past an end is that end, one that is no number the
