@@ -132,6 +132,10 @@ class SaveStore {
   // is one: a real folder (no link), owned by this user, closed to everyone else. Otherwise
   // false, with the reason in `why`, and nothing is changed.
   static bool MakePrivateFolder(const std::filesystem::path& folder, std::string& why);
+  // The per-user data folder: made with its missing parents (closed to others) or accepted
+  // when it is a folder owned by this user that no one else may write in. A link is followed:
+  // players keep their data folders where they like. Otherwise false, with the reason in `why`.
+  static bool MakeOwnFolder(const std::filesystem::path& folder, std::string& why);
 
   // The steps of a save that reach the disk. The game keeps the real ones; a test swaps in
   // steps that fail the way a full disk or a read-only folder does.
