@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +107,9 @@ class SaveStore {
   void SharedSaved();
 
   bool CanSave() const { return !folder_.empty(); }
+  // The player is told once that nothing is saved: true at the first call on a store that
+  // cannot save, false ever after.
+  bool SayCannotSaveOnce() { return !CanSave() && !std::exchange(saidCannotSave_, true); }
   std::filesystem::path FilePath() const { return folder_ / FILE_NAME; }
   std::filesystem::path BackupPath() const;
   std::filesystem::path LockPath() const;
@@ -203,6 +207,7 @@ class SaveStore {
   unsigned saveSerial_ = 0;  // saves, for the shared copy
   unsigned sharing_ = 0;     // the last save the last MergeShared took in
   bool holdForSharing_ = false;
+  bool saidCannotSave_ = false;
   bool loaded_ = false;
   std::string lastReadFault_;  // said once, until the folder says something else
   nlohmann::json doc_ = nlohmann::json::object();

@@ -8,7 +8,11 @@
 #include "core/random.hpp"
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scene.hpp"
+#include "platform/tween.hpp"
+#include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 
@@ -37,6 +41,7 @@ int MatchOptions::FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress
 bool MatchOptions::LoadMatchOptions(App& app) {
   SaveStore& store = app.Save();
   SetSaveRules(store);
+  if (store.SayCannotSaveOnce()) ShowNoSaveNotice(app);
   const bool tutorialFlg = store.LoadBool("TutorialFlg", true);
   fromtitleFlg = true;
 
@@ -93,6 +98,34 @@ void MatchOptions::SetSaveRules(SaveStore& store) {
   store.SetMerge("TutorialFlg", [](const nlohmann::json* stored, const nlohmann::json& mine) {
     return stored && stored->is_boolean() && !stored->get<bool>() ? *stored : mine;
   });
+}
+
+void MatchOptions::ShowNoSaveNotice(App& app) {
+  app.Log("save: told the player that nothing is saved");
+  // Over every scene and under the fades, for the first few seconds wherever the player goes.
+  Scene& s = app.PersistentScene();
+  Object& canvas = s.Create("SaveNoticeCanvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  auto& group = canvas.AddComponent<CanvasGroup>();
+  Object& area = kit::SafeLayer(s, canvas, "SaveNoticeArea");
+  // A band above the game's name, the size of a caption: it tells, it does not stop play.
+  Object& card = kit::MakeImage(s, area, "SaveNotice", Sprite::RoundedRect, {0.5f, 1}, {0, -125}, {980, 210},
+                                kit::SLATE_DARK);
+  card.GetComponent<Image>()->raycastTarget = false;  // every press goes through to the game
+  kit::MakeText(s, card, "SaveNoticeTitle", JapaneseFlg ? noSaveTitle_Ja : noSaveTitle_En, {0.5f, 1}, {0, -55},
+                {920, 70}, 50, kit::GOLD);
+  kit::MakeText(s, card, "SaveNoticeText", JapaneseFlg ? noSave_Ja : noSave_En, {0.5f, 0}, {0, 60}, {940, 70},
+                38, kit::IVORY);
+  group.alpha = 0;
+  const ObjectRef notice = canvas;
+  canvas.Tweens()
+      .NewSequence()
+      .Append(canvas.Tweens().Fade(notice, 1, 0.3f))
+      .AppendInterval(NO_SAVE_NOTICE_SECONDS)
+      .Append(canvas.Tweens().Fade(notice, 0, 0.5f))
+      .AppendCallback([&app, notice] { app.Destroy(notice); })
+      .SetLink(notice);
 }
 
 int MatchOptions::ResolvePlayerTurn(Random& random) {

@@ -15,6 +15,7 @@
 #include "platform/scene.hpp"
 #include "platform/scratch_folder.hpp"
 #include "platform/tests/other_game.hpp"
+#include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 
 namespace pk {
@@ -147,6 +148,48 @@ TEST_F(OptionsFromFile, TwoGamesOnOneFolderKeepEveryClearedLevelAndTheTutorialSe
   EXPECT_FALSE(after.LoadBool("TutorialFlg", true));
   EXPECT_FLOAT_EQ(after.LoadFloat("SoundValue", 1.0f), 0.4f);
   MatchOptions::soundValue = 1.0f;
+}
+
+TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
+  for (const bool japanese : {false, true}) {
+    HeadlessOptions o;
+    o.noSaveFolder = true;
+    HeadlessApp h(o);
+    h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    h.app().Boot("TitleScene");
+    MatchOptions::JapaneseFlg = japanese;
+    MatchOptions::LoadMatchOptions(h.app());
+    h.Step();
+    const Object* notice = h.app().PersistentScene().Find("SaveNoticeText");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetComponent<Text>()->text, japanese ? MatchOptions::noSave_Ja : MatchOptions::noSave_En);
+    const Object* title = h.app().PersistentScene().Find("SaveNoticeTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetComponent<Text>()->text, japanese ? MatchOptions::noSaveTitle_Ja : MatchOptions::noSaveTitle_En);
+    EXPECT_TRUE(h.LogContains("save: told the player that nothing is saved"));
+    // Said once: the next title start says nothing more, and the notice goes after a while.
+    MatchOptions::LoadMatchOptions(h.app());
+    h.Step();
+    std::size_t notices = 0;
+    for (const ResolvedWidget& w : ResolveWidgets(h.app().Scenes(), h.app().ScreenSize()))
+      notices += w.object->name() == "SaveNoticeText" && w.visible;
+    EXPECT_EQ(notices, 1u);
+    // The game plays on under it: a press there goes to whatever is beneath.
+    const auto shown = WidgetScreenRect(h.app().Scenes(), h.app().ScreenSize(), *notice);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(HitTestUi(h.app().Scenes(), h.app().ScreenSize(), shown->Centre()).target, nullptr);
+    h.StepSeconds(MatchOptions::NO_SAVE_NOTICE_SECONDS + 1.0f);
+    EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
+  }
+  MatchOptions::JapaneseFlg = false;
+
+  // With a folder, nothing is said.
+  HeadlessApp h;
+  h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+  h.app().Boot("TitleScene");
+  MatchOptions::LoadMatchOptions(h.app());
+  h.Step();
+  EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
 }
 
 TEST_F(OptionsFromFile, AVolumeOffTheStepsReadsAsTheNearestStepInRange) {
