@@ -310,14 +310,14 @@ bool SaveStore::MakePrivateFolder(const fs::path& folder, std::string& why) {
 bool SaveStore::MakeOwnFolder(const fs::path& folder, std::string& why) {
   // What is missing is made closed to others, as the data folders of the desktop are.
   fs::path made;
+  struct stat st{};
   for (const fs::path& part : folder) {
     made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::stat(made.c_str(), &st) != 0 && ::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
       why = "cannot make " + made.string() + " (" + std::strerror(errno) + ")";
       return false;
     }
   }
-  struct stat st{};
   if (::stat(folder.c_str(), &st) != 0) {
     why = "cannot look at " + folder.string() + " (" + std::strerror(errno) + ")";
     return false;
