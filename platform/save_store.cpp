@@ -195,7 +195,8 @@ std::optional<int> WholeNumber(const nlohmann::json& e) {
     if (v >= MIN && v <= MAX) return static_cast<int>(v);
   } else if (e.is_number_float()) {
     const double v = e.get<double>();
-    if (v == std::trunc(v) && v >= static_cast<double>(MIN) && v <= static_cast<double>(MAX)) return static_cast<int>(v);
+    if (v == std::trunc(v) && v >= static_cast<double>(MIN) && v <= static_cast<double>(MAX))
+      return static_cast<int>(v);
   }
   return std::nullopt;
 }

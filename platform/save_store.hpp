@@ -29,8 +29,8 @@
 //
 // Under the lock no other game is halfway through a save, so a temporary file found there is a
 // save cut short, whatever process its name gives: the newest whole one is finished (renamed
-// into place) when it is newer than the file or the file is missing or damaged, and the rest
-// are removed, each with a log line.
+// into place) when it is not older than the file or the file is missing or damaged, and the
+// rest are removed, each with a log line.
 //
 // An empty folder means the game has nowhere private to save: every key reads as its default
 // and every save fails with a log line.

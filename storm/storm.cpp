@@ -518,7 +518,9 @@ SharedStormReport RunSharedStorms(const StormOptions& options, int processes) {
       o.seed = options.seed + static_cast<std::uint64_t>(i);
       o.sharedFolder = true;
       if (options.progress)
-        o.progress = [i, note = options.progress](const std::string& line) { note("[" + std::to_string(i) + "] " + line); };
+        o.progress = [i, note = options.progress](const std::string& line) {
+          note("[" + std::to_string(i) + "] " + line);
+        };
       // Its violations and levels, then its report.
       std::string text;
       try {
@@ -578,8 +580,9 @@ SharedStormReport RunSharedStorms(const StormOptions& options, int processes) {
 std::string FormatReport(const SharedStormReport& report) {
   std::ostringstream out;
   for (const std::string& r : report.reports) out << r;
-  out << "shared folder, " << report.reports.size() << " storms: levels seen cleared " << LevelList(report.clearedLevels)
-      << "; at the end " << (report.lastLook.empty() ? "the file reads and holds them all" : report.lastLook) << "\n";
+  out << "shared folder, " << report.reports.size() << " storms: levels seen cleared "
+      << LevelList(report.clearedLevels) << "; at the end "
+      << (report.lastLook.empty() ? "the file reads and holds them all" : report.lastLook) << "\n";
   out << "  violations " << report.violations << "\n";
   return out.str();
 }

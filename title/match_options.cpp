@@ -10,7 +10,6 @@
 #include "platform/save_store.hpp"
 #include "platform/scene.hpp"
 #include "platform/tween.hpp"
-#include "shell/safe_area.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 

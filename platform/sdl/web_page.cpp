@@ -59,8 +59,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_merge_stored(const char* stor
   static std::string answer;
   *storedGood = 0;
   if (!g_save) return nullptr;
-  const std::optional<std::string> file = storedLength >= 0 ? std::optional<std::string>(std::string(stored, static_cast<std::size_t>(storedLength))) : std::nullopt;
-  const std::optional<std::string> last = copyLength >= 0 ? std::optional<std::string>(std::string(copy, static_cast<std::size_t>(copyLength))) : std::nullopt;
+  const auto text = [](const char* bytes, int length) {
+    return length >= 0 ? std::optional<std::string>(std::in_place, bytes, static_cast<std::size_t>(length))
+                       : std::nullopt;
+  };
+  const std::optional<std::string> file = text(stored, storedLength), last = text(copy, copyLength);
   bool good = false;
   std::optional<std::string> merged = g_save->MergeShared(file ? &*file : nullptr, last ? &*last : nullptr, good);
   *storedGood = good ? 1 : 0;
