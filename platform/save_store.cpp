@@ -578,14 +578,17 @@ bool SaveStore::Write(const std::string& key) {
     log_("save: cannot make " + folder_.string() + " (" + ec.message() + "); " + key + " is not saved");
     return false;
   }
-  const FolderLock lock(LockPath(), lockWait_);
-  if (!lock.held()) log_("save: " + lock.why() + "; saving " + key + " without it");
-  const Stored stored = ReadFolder(lock.held());
-  nlohmann::json merged = Merged(stored.doc);
-  const auto text = Measured(merged, key);
-  if (!text || !WriteFile(stored, *text, key)) return false;
-  doc_ = std::move(merged);
-  if (!holdForSharing_) pending_.clear();
+  {
+    const FolderLock lock(LockPath(), lockWait_);
+    if (!lock.held()) log_("save: " + lock.why() + "; saving " + key + " without it");
+    const Stored stored = ReadFolder(lock.held());
+    nlohmann::json merged = Merged(stored.doc);
+    const auto text = Measured(merged, key);
+    if (!text || !WriteFile(stored, *text, key)) return false;
+    doc_ = std::move(merged);
+    if (!holdForSharing_) pending_.clear();
+  }
+  // Let go first: a listener may read the folder as another game would.
   for (const auto& listener : onSaved_) listener(FilePath(), key);
   return true;
 }
