@@ -66,8 +66,8 @@ void StartGame() {
     options.samples = 0;
     options.saveFolder = pk::web::SAVE_FOLDER;
     page.game = std::make_unique<Game>(std::move(options));
-    // Each finished save goes to the browser's storage at once.
-    page.game->app.Save().OnSaved([](const auto&, const auto&) { pk::web::FlushSaveFolder(); });
+    // Each finished save goes to the browser's storage at once, merged with other tabs' saves.
+    pk::web::ShareSaves(page.game->app.Save());
     pk::web::ExposeLayout(page.game->app);
     page.game->Boot();
   } catch (const std::exception& e) {

@@ -4,7 +4,8 @@
 // and the next save keeps it byte for byte as the backup; any other file (or one nested past
 // NESTING_MAX) reads as the members that still read on their own and survives the next save as
 // "<file>.corrupt". Those members are the whole file when it is good, and one bad token in a
-// good file costs its own member only.
+// good file costs its own member only. The save is made exactly when its file fits the size the
+// game reads, and what it writes reads back.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,18 @@ float ExpectFloat(const json& doc, const std::string& key, float def) {
   return static_cast<float>(std::clamp(it->get<double>(), -FLOAT_MAX, FLOAT_MAX));
 }
 
+// A whole number in the int range, however it is written (2 or 2.0).
+std::optional<int> ExpectInt(const json& e) {
+  constexpr std::int64_t MIN = std::numeric_limits<int>::min(), MAX = std::numeric_limits<int>::max();
+  if (e.is_number_unsigned())
+    return e.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAX) ? std::optional<int>(e.get<int>()) : std::nullopt;
+  if (e.is_number_integer())
+    return e.get<std::int64_t>() >= MIN && e.get<std::int64_t>() <= MAX ? std::optional<int>(e.get<int>()) : std::nullopt;
+  const double d = e.is_number_float() ? e.get<double>() : 0.5;
+  if (std::trunc(d) == d && d >= static_cast<double>(MIN) && d <= static_cast<double>(MAX)) return static_cast<int>(d);
+  return std::nullopt;
+}
+
 std::vector<int> ExpectInts(const json& doc, const std::string& key, const std::vector<int>& def,
                             std::size_t length = 0) {
   const auto it = doc.find(key);
@@ -73,17 +87,9 @@ std::vector<int> ExpectInts(const json& doc, const std::string& key, const std::
   if (length != 0 && it->size() != length) return def;
   std::vector<int> out;
   for (const json& e : *it) {
-    if (e.is_number_unsigned()) {
-      if (e.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-        return def;
-      out.push_back(static_cast<int>(e.get<std::uint64_t>()));
-    } else if (e.is_number_integer()) {
-      const std::int64_t v = e.get<std::int64_t>();
-      if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
-      out.push_back(static_cast<int>(v));
-    } else {
-      return def;
-    }
+    const std::optional<int> v = ExpectInt(e);
+    if (!v) return def;
+    out.push_back(*v);
   }
   return out;
 }
@@ -180,14 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PK_FUZZ_CHECK(!fs::exists(aside), "loading moved the save file aside");
 
   // A real save keeps every other key the store read, keeps a good file as the backup and a
-  // bad file aside.
-  {
-    pk::SaveStore store(folder, sink);
-    PK_FUZZ_CHECK(store.SaveBool("TutorialFlg", false), "save failed");
-  }
+  // bad file aside; one whose file would not read back is not made.
   json expected = doc;
   expected["TutorialFlg"] = false;
-  const json written = json::parse(ReadAll(file), nullptr, false);
+  const bool fits = expected.dump().size() + 1 <= pk::SaveStore::FILE_SIZE_MAX;
+  {
+    pk::SaveStore store(folder, sink);
+    PK_FUZZ_CHECK(store.SaveBool("TutorialFlg", false) == fits, "the save %s", fits ? "failed" : "was made");
+  }
+  if (!fits) {
+    PK_FUZZ_CHECK(ReadAll(file) == bytes, "a save that was not made changed the file");
+    return 0;
+  }
+  const std::string text = ReadAll(file);
+  PK_FUZZ_CHECK(text.size() <= pk::SaveStore::FILE_SIZE_MAX, "the game wrote a file it will not read");
+  const json written = json::parse(text, nullptr, false);
   PK_FUZZ_CHECK(written == expected, "the save did not keep the file's other keys");
   if (good) {
     PK_FUZZ_CHECK(!fs::exists(aside), "a readable file was moved aside");

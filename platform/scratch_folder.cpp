@@ -3,13 +3,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <system_error>
 
 namespace pk {
 
+std::filesystem::path TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && tmp[0] == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
+}
+
 ScratchFolder::ScratchFolder(const std::string& prefix) {
   static std::atomic<unsigned> counter{0};
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  const std::filesystem::path base = TempFolder();
   const std::string stem = prefix + "-" + std::to_string(::getpid()) + "-";
   // A name left by an earlier process of the same number (a folder, a file, a link to
   // nowhere) is skipped, not reused.

@@ -8,6 +8,10 @@
 
 namespace pk {
 
+// The system temp folder: TMPDIR when it names an absolute path, else /tmp (an empty or a
+// relative TMPDIR says nothing about where temporary files go).
+std::filesystem::path TempFolder();
+
 class ScratchFolder {
  public:
   // "<temp>/<prefix>-<process>-<n>", at the first n whose name is free; throws

@@ -45,11 +45,21 @@ std::vector<SelfPlayPosition> SelfPlayPositions(std::size_t count, std::uint32_t
                                                 int minTurn) {
   std::vector<SelfPlayPosition> out;
   out.reserve(count);
+  ForEachSelfPlayPosition(count, seed, minTurn, [&out](const SelfPlayPosition& p) {
+    out.push_back(p);
+    return true;
+  });
+  return out;
+}
+
+void ForEachSelfPlayPosition(std::size_t count, std::uint32_t seed, int minTurn,
+                             const std::function<bool(const SelfPlayPosition&)>& visit) {
+  std::size_t given = 0;
   Random levelDraw(seed);
-  for (std::uint32_t game = 0; out.size() < count; ++game) {
+  for (std::uint32_t game = 0; given < count; ++game) {
     const std::array<int, PLAYER_MAX> levels{levelDraw.Range(0, 10), levelDraw.Range(0, 10)};
     HeadlessMatch m(seed * 7919u + game);
-    while (out.size() < count && m.TurnChange()) {
+    while (given < count && m.TurnChange()) {
       if (m.turnCount() >= minTurn) {
         SelfPlayPosition p;
         p.board = m.board();
@@ -57,12 +67,12 @@ std::vector<SelfPlayPosition> SelfPlayPositions(std::size_t count, std::uint32_t
         p.turn = m.turnCount();
         p.levels[0] = levels[0];
         p.levels[1] = levels[1];
-        out.push_back(p);
+        ++given;
+        if (!visit(p)) return;
       }
       m.PlayCpuTurn(levels[m.nowPlayer()]);
     }
   }
-  return out;
 }
 
 }  // namespace pk

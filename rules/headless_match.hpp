@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,5 +82,8 @@ struct SelfPlayPosition {
 // turn from minTurn on. The same seed gives the same positions.
 std::vector<SelfPlayPosition> SelfPlayPositions(std::size_t count, std::uint32_t seed,
                                                 int minTurn = 1);
+// The same positions handed to `visit` one at a time, none kept; a false from `visit` stops.
+void ForEachSelfPlayPosition(std::size_t count, std::uint32_t seed, int minTurn,
+                             const std::function<bool(const SelfPlayPosition&)>& visit);
 
 }  // namespace pk

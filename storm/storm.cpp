@@ -1,7 +1,13 @@
 #include "storm/storm.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -47,6 +53,14 @@ class StormRandom {
   std::mt19937_64 engine_;
 };
 
+// "0 1 4" for the levels of a bit mask.
+std::string LevelList(std::uint32_t levels) {
+  std::string out;
+  for (int level = 0; level < MatchOptions::LEVEL_MAX; ++level)
+    if (levels & (1u << level)) out += (out.empty() ? "" : " ") + std::to_string(level);
+  return out.empty() ? "none" : out;
+}
+
 Vec3 TileTop(GridPos c) { return {static_cast<float>(c.x - 2), 0.55f, static_cast<float>(c.y - 2)}; }
 
 struct ButtonSpot {
@@ -88,7 +102,7 @@ class Storm {
                           std::to_string(report_.violations) + " violations");
     }
     if (options_.backKeyAtEnd) BackKeyQuits();
-    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty()) Violation("save file: " + fault);
+    CheckSave("save file");
     return report_;
   }
 
@@ -100,13 +114,12 @@ class Storm {
     o.saveFolder = folder_;
     o.screen = screen_;
     o.language = language_;
+    o.noSaveFolder = options_.noSaveFolder;
     h_ = std::make_unique<HeadlessApp>(o);
-    if (options_.noSaveFolder) app().Save() = SaveStore({}, [this](const std::string& line) { app().Log(line); });
     app().Save().OnSaved([this](const fs::path&, const std::string& key) {
       ++report_.saves;
       savedKeys_.insert(key);
-      if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty())
-        Violation("save file after saving " + key + ": " + fault);
+      CheckSave("save file after saving " + key);
     });
     RegisterScenes(app());
     app().random().Seed(static_cast<std::uint32_t>(rng_.Next()));
@@ -124,11 +137,22 @@ class Storm {
 
   // The game quit (its EXIT button): the save must read back, then the game starts again.
   void Restart() {
-    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_); !fault.empty())
-      Violation("save file at restart: " + fault);
+    CheckSave("save file at restart");
     ++report_.restarts;
     h_.reset();
     Start();
+  }
+
+  // The file reads back, and every level it was once seen to hold cleared it holds cleared still
+  // (whichever game saved it).
+  void CheckSave(const std::string& when) {
+    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_, options_.sharedFolder); !fault.empty())
+      Violation(when + ": " + fault);
+    if (options_.noSaveFolder) return;
+    const std::uint32_t cleared = ClearedLevels(folder_);
+    if (const std::uint32_t lost = report_.clearedLevels & ~cleared)
+      Violation(when + ": levels saved cleared read as not cleared (" + LevelList(lost) + ")");
+    report_.clearedLevels |= cleared;
   }
 
   void Violation(const std::string& what) {
@@ -429,16 +453,22 @@ void CheckVolume(float volume, std::ostringstream& fault) {
 
 }  // namespace
 
-std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* keys) {
+std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* keys, bool shared) {
   std::ostringstream fault;
   // Before the first load, which would clear them away.
+  const std::string own = ".tmp-" + std::to_string(::getpid()) + "-";
   for (const fs::path& tmp : SaveStore::LeftTemps(folder))
-    fault << "a temporary save file was left behind (" << tmp.filename().string() << "); ";
+    if (!shared || tmp.filename().string().find(own) != std::string::npos)
+      fault << "a temporary save file was left behind (" << tmp.filename().string() << "); ";
   if (keys && keys->empty()) return fault.str();
 
   std::vector<std::string> log;
   SaveStore store(folder, [&log](const std::string& line) { log.push_back(line); });
   const auto wanted = [keys](const char* key) { return !keys || keys->contains(key); };
+  // A key once saved never leaves the file: saves merge, they never drop another's keys.
+  if (keys)
+    for (const std::string& key : *keys)
+      if (!store.HasKey(key)) fault << key << " was saved and is gone from the file; ";
   for (const char* key : {"TutorialFlg", "DiceTypeFlg", "MoveLineFlg"})
     if (wanted(key)) store.LoadBool(key, true);
   const float volume = wanted("SoundValue") ? store.LoadFloat("SoundValue", 1.0f) : 1.0f;
@@ -460,6 +490,17 @@ std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* k
   return fault.str();
 }
 
+std::uint32_t ClearedLevels(const fs::path& folder) {
+  SaveStore store(folder, [](const std::string&) {});
+  const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(), MatchOptions::DEFAULT_CLEAR_LEVELS.end());
+  const std::vector<int> levels =
+      store.LoadIntEntries("ClearLevelAry", def, MatchOptions::LEVEL_MAX, MatchOptions::LEVEL_LOCKED);
+  std::uint32_t out = 0;
+  for (std::size_t level = 0; level < levels.size(); ++level)
+    if (levels[level] == MatchOptions::LEVEL_CLEARED) out |= 1u << level;
+  return out;
+}
+
 std::string CheckLoadedOptions() {
   std::ostringstream fault;
   CheckVolume(MatchOptions::soundValue, fault);
@@ -469,6 +510,100 @@ std::string CheckLoadedOptions() {
 }
 
 StormReport RunStorm(const StormOptions& options) { return Storm(options).Run(); }
+
+SharedStormReport RunSharedStorms(const StormOptions& options, int processes) {
+  SharedStormReport out;
+  const auto fail = [&out](const std::string& why) {
+    out.reports.push_back(why + "\n");
+    ++out.violations;
+  };
+  struct Child {
+    int number;
+    pid_t pid;
+    int from;
+  };
+  std::vector<Child> children;
+  for (int i = 0; i < processes; ++i) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+      fail("storm " + std::to_string(i) + ": no pipe (" + std::strerror(errno) + ")");
+      continue;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeEnds[0]);
+      StormOptions o = options;
+      o.seed = options.seed + static_cast<std::uint64_t>(i);
+      o.sharedFolder = true;
+      if (options.progress)
+        o.progress = [i, note = options.progress](const std::string& line) {
+          note("[" + std::to_string(i) + "] " + line);
+        };
+      // Its violations and levels, then its report.
+      std::string text;
+      try {
+        const StormReport r = RunStorm(o);
+        text = std::to_string(r.violations) + " " + std::to_string(r.clearedLevels) + "\n" + FormatReport(r);
+      } catch (const std::exception& e) {
+        text = "1 0\nstorm seed " + std::to_string(o.seed) + ": " + e.what() + "\n";
+      }
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(pipeEnds[1], text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(pipeEnds[1]);
+      std::exit(0);
+    }
+    ::close(pipeEnds[1]);
+    if (pid < 0) {
+      ::close(pipeEnds[0]);
+      fail("storm " + std::to_string(i) + ": no process (" + std::strerror(errno) + ")");
+      continue;
+    }
+    children.push_back({i, pid, pipeEnds[0]});
+  }
+  for (const Child& c : children) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(c.from, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(c.from);
+    int status = 0;
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::istringstream head(text);
+    std::uint64_t violations = 0;
+    std::uint32_t cleared = 0;
+    if (!(head >> violations >> cleared) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fail("storm " + std::to_string(c.number) + " ended without its report (status " + std::to_string(status) + ")");
+      continue;
+    }
+    out.violations += violations;
+    out.clearedLevels |= cleared;
+    out.reports.push_back(text.substr(text.find('\n') + 1));
+  }
+  out.lastLook = CheckSaveFile(options.saveFolder);
+  if (const std::uint32_t lost = out.clearedLevels & ~ClearedLevels(options.saveFolder))
+    out.lastLook += "levels saved cleared read as not cleared (" + LevelList(lost) + "); ";
+  if (!out.lastLook.empty()) ++out.violations;
+  return out;
+}
+
+std::string FormatReport(const SharedStormReport& report) {
+  std::ostringstream out;
+  for (const std::string& r : report.reports) out << r;
+  out << "shared folder, " << report.reports.size() << " storms: levels seen cleared "
+      << LevelList(report.clearedLevels) << "; at the end "
+      << (report.lastLook.empty() ? "the file reads and holds them all" : report.lastLook) << "\n";
+  out << "  violations " << report.violations << "\n";
+  return out.str();
+}
 
 std::string FormatReport(const StormReport& r) {
   std::ostringstream out;
@@ -484,6 +619,7 @@ std::string FormatReport(const StormReport& r) {
   out << "  matches finished " << r.matchesFinished << ", dialogs opened " << r.dialogsOpened << " (cancelled "
       << r.dialogsCancelled << "), restarts " << r.restarts << ", saves " << r.saves << ", grid checks "
       << r.gridChecks << "\n";
+  out << "  levels seen cleared in the save file: " << LevelList(r.clearedLevels) << "\n";
   if (r.backKeyPressed) out << "  back key at the end: " << (r.quitByBackKey ? "quit" : "did not quit") << "\n";
   out << "  violations " << r.violations << "\n";
   for (const std::string& v : r.firstViolations) out << "    " << v << "\n";

@@ -8,7 +8,10 @@
 #include "core/random.hpp"
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scene.hpp"
+#include "platform/tween.hpp"
 #include "shell/sound_manager.hpp"
+#include "shell/widget_kit.hpp"
 
 namespace pk {
 
@@ -36,22 +39,22 @@ int MatchOptions::FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress
 
 bool MatchOptions::LoadMatchOptions(App& app) {
   SaveStore& store = app.Save();
+  SetSaveRules(store);
+  if (store.SayCannotSaveOnce()) ShowNoSaveNotice(app);
   const bool tutorialFlg = store.LoadBool("TutorialFlg", true);
   fromtitleFlg = true;
 
-  // The store hands back exactly ten entries or the default, so every level has its entry.
+  // Exactly ten entries or the default, so every level has its entry; one that is no whole
+  // number reads as locked.
   const std::vector<int> def(DEFAULT_CLEAR_LEVELS.begin(), DEFAULT_CLEAR_LEVELS.end());
-  const std::vector<int> loaded = store.LoadIntArray("ClearLevelAry", def, LEVEL_MAX);
-  if (loaded.size() == clearLevelAry.size())
-    std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
-  else
-    clearLevelAry = DEFAULT_CLEAR_LEVELS;
+  const std::vector<int> loaded = store.LoadIntEntries("ClearLevelAry", def, LEVEL_MAX, LEVEL_LOCKED);
+  std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
   std::ostringstream unknown;
   for (int level = 0; level < LEVEL_MAX; ++level) {
     int& state = clearLevelAry[static_cast<std::size_t>(level)];
     if (IsLevelState(state)) continue;
     unknown << (unknown.tellp() > 0 ? ", " : "") << level << " (" << state << ')';
-    state = LEVEL_LOCKED;
+    state = LevelStateOf(state);
   }
   if (unknown.tellp() > 0)
     app.Log("save: ClearLevelAry holds no level state for levels " + unknown.str() + "; read as locked");
@@ -77,6 +80,51 @@ void MatchOptions::SaveMatchSettings(SaveStore& store) {
   store.SaveFloat("SoundValue", soundValue);
   store.SaveBool("DiceTypeFlg", diceTypeFlg);
   store.SaveBool("MoveLineFlg", moveLineFlg);
+}
+
+void MatchOptions::SetSaveRules(SaveStore& store) {
+  store.SetMerge("ClearLevelAry", [](const nlohmann::json* stored, const nlohmann::json& mine) {
+    const auto own = SaveStore::IntEntries(mine);
+    if (!own || own->size() != LEVEL_MAX) return mine;
+    // Read as the title reads it: another length is no progress, an odd entry a locked level.
+    auto saved = stored ? SaveStore::IntEntries(*stored) : std::nullopt;
+    if (saved && saved->size() != LEVEL_MAX) saved.reset();
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t level = 0; level < LEVEL_MAX; ++level)
+      out.push_back(std::max(LevelStateOf((*own)[level]), saved ? LevelStateOf((*saved)[level]) : LEVEL_LOCKED));
+    return out;
+  });
+  store.SetMerge("TutorialFlg", [](const nlohmann::json* stored, const nlohmann::json& mine) {
+    return stored && stored->is_boolean() && !stored->get<bool>() ? *stored : mine;
+  });
+}
+
+void MatchOptions::ShowNoSaveNotice(App& app) {
+  app.Log("save: told the player that nothing is saved");
+  // Over every scene and under the fades, for the first few seconds wherever the player goes.
+  Scene& s = app.PersistentScene();
+  Object& canvas = s.Create("SaveNoticeCanvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().Fill();
+  auto& group = canvas.AddComponent<CanvasGroup>();
+  Object& area = kit::SafeLayer(s, canvas, "SaveNoticeArea");
+  // A band above the game's name, the size of a caption: it tells, it does not stop play.
+  Object& card = kit::MakeImage(s, area, "SaveNotice", Sprite::RoundedRect, {0.5f, 1}, {0, -125}, {980, 210},
+                                kit::SLATE_DARK);
+  card.GetComponent<Image>()->raycastTarget = false;  // every press goes through to the game
+  kit::MakeText(s, card, "SaveNoticeTitle", JapaneseFlg ? noSaveTitle_Ja : noSaveTitle_En, {0.5f, 1}, {0, -55},
+                {920, 70}, 50, kit::GOLD);
+  kit::MakeText(s, card, "SaveNoticeText", JapaneseFlg ? noSave_Ja : noSave_En, {0.5f, 0}, {0, 60}, {940, 70},
+                38, kit::IVORY);
+  group.alpha = 0;
+  const ObjectRef notice = canvas;
+  canvas.Tweens()
+      .NewSequence()
+      .Append(canvas.Tweens().Fade(notice, 1, 0.3f))
+      .AppendInterval(NO_SAVE_NOTICE_SECONDS)
+      .Append(canvas.Tweens().Fade(notice, 0, 0.5f))
+      .AppendCallback([&app, notice] { app.Destroy(notice); })
+      .SetLink(notice);
 }
 
 int MatchOptions::ResolvePlayerTurn(Random& random) {

@@ -2,6 +2,7 @@
 // The match options that cross scenes, and their saved settings.
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace pk {
@@ -36,9 +37,28 @@ struct MatchOptions {
   static bool DecideLanguage(const std::string& systemLanguage);
   // The title start's load: progress, derived level (logged), volume (handed to the sound
   // service), face style, tile marking, side back to first. Returns the saved tutorial flag.
-  // Saved values are brought into the game's own: a level state other than locked, open and
-  // cleared reads as locked, a volume as its step (VolumeStep); each change is logged.
+  // Saved values are brought into the game's own: each progress entry that is no level state
+  // (LevelStateOf) reads as locked, costing no other level, a volume as its step (VolumeStep);
+  // each change is logged. Also sets the store's merge rules (SetSaveRules) and, when the game
+  // has nowhere to save, tells the player so once (ShowNoSaveNotice).
   static bool LoadMatchOptions(App& app);
+  // How a save meets what another game on the same folder saved meanwhile: progress only goes
+  // up, entry by entry (a cleared level stays cleared, an open one open), and a tutorial once
+  // seen stays seen. The settings take the newest change, as every other key of the store.
+  static void SetSaveRules(SaveStore& store);
+  // A saved progress entry as the game reads it: a level state as it is, anything else
+  // (no whole number, or no state) locked.
+  static int LevelStateOf(std::optional<int> entry) {
+    return entry && IsLevelState(*entry) ? *entry : LEVEL_LOCKED;
+  }
+  // A notice over every scene for a few seconds: the game plays on, but keeps nothing.
+  // In Japanese when JapaneseFlg is set.
+  static void ShowNoSaveNotice(App& app);
+  static constexpr const char* noSaveTitle_En = "SAVING IS OFF";
+  static constexpr const char* noSaveTitle_Ja = "セーブできません";
+  static constexpr const char* noSave_En = "Progress and settings are lost on exit.";
+  static constexpr const char* noSave_Ja = "進み具合と設定は、終了すると消えます。";
+  static constexpr float NO_SAVE_NOTICE_SECONDS = 6.0f;
   // The configuration panel's save: "SoundValue", "DiceTypeFlg", "MoveLineFlg".
   static void SaveMatchSettings(SaveStore& store);
   // The volume brought into 0..1: a value past an end is that end, one that is no number the

@@ -1,7 +1,11 @@
 #include "tools/analyse.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "core/analysis.hpp"
@@ -128,7 +132,40 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
+// The next line of `in` into `buffer`, at most ANALYSE_LINE_MAX bytes of it: its length (the
+// part past the bound read and counted, never kept), or nothing at the end of the input or
+// when the input cannot be read (in.bad()).
+std::optional<std::uint64_t> ReadLine(std::istream& in, std::vector<char>& buffer, std::string_view& line) {
+  in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  const auto got = static_cast<std::uint64_t>(in.gcount());
+  if (in.bad() || (got == 0 && in.eof())) return std::nullopt;
+  std::uint64_t length = got;
+  const bool whole = !in.fail();
+  if (!whole) {
+    // The bound reached before the line's end: the rest only counts.
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.bad()) return std::nullopt;
+    length += static_cast<std::uint64_t>(in.gcount());
+  }
+  if (!in.eof()) --length;  // the newline that ended it
+  line = whole ? std::string_view(buffer.data(), static_cast<std::size_t>(length)) : std::string_view();
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return length;
+}
+
 }  // namespace
+
+std::string Excerpt(std::string_view field) {
+  constexpr std::size_t SHOWN = 32;
+  std::size_t cut = std::min(field.size(), SHOWN);
+  if (cut < field.size())
+    while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  std::string out(1, '\'');
+  out.append(field.substr(0, cut));
+  if (cut == field.size()) return out += '\'';
+  return out.append("...' (").append(std::to_string(field.size())).append(" bytes)");
+}
 
 AnalyseLineParse ParseAnalyseLine(std::string_view line) {
   AnalyseLineParse out;
@@ -148,12 +185,12 @@ AnalyseLineParse ParseAnalyseLine(std::string_view line) {
   } else if (fields[1] == "b") {
     side = 1;
   } else {
-    out.error = "side: expected w or b, found '" + std::string(fields[1]) + "'";
+    out.error = "side: expected w or b, found " + Excerpt(fields[1]);
     return out;
   }
   const std::string_view level = fields[2];
   if (level.size() != 1 || level[0] < '0' || level[0] > '9') {
-    out.error = "level: expected 0..9, found '" + std::string(level) + "'";
+    out.error = "level: expected 0..9, found " + Excerpt(level);
     return out;
   }
   // Filled in place, one copy of the dice (clang 14 has no emplace of an aggregate).
@@ -171,51 +208,79 @@ std::string AnalyseLine(const AnalyseRequest& request, std::uint32_t seed) {
   return std::string(w.Text());
 }
 
-std::string PositionLines(std::size_t count, std::uint32_t seed) {
-  std::string out;
-  for (const SelfPlayPosition& p : SelfPlayPositions(count, seed)) {
-    out += p.board.Code();
-    out += p.sideToMove == 0 ? " w " : " b ";
-    out += std::to_string(p.levels[p.sideToMove]);
-    out += '\n';
-  }
-  return out;
+bool WritePositionLines(std::ostream& out, std::size_t count, std::uint32_t seed) {
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  std::string batch;
+  const auto send = [&] {
+    out.write(batch.data(), static_cast<std::streamsize>(batch.size()));
+    batch.clear();
+    return static_cast<bool>(out);
+  };
+  bool taken = true;
+  ForEachSelfPlayPosition(count, seed, 1, [&](const SelfPlayPosition& p) {
+    batch += p.board.Code();
+    batch += p.sideToMove == 0 ? " w " : " b ";
+    batch += std::to_string(p.levels[p.sideToMove]);
+    batch += '\n';
+    taken = batch.size() < kBatchBytes || send();
+    return taken;
+  });
+  return taken && send() && out.flush();
 }
 
-int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed) {
+std::string PositionLines(std::size_t count, std::uint32_t seed) {
+  std::ostringstream out;
+  WritePositionLines(out, count, seed);
+  return std::move(out).str();
+}
+
+int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed, std::string* fault) {
   // Answers gather in the writer's buffer and leave in large writes (a stream writes a piece of
   // a kilobyte or more straight through, one system call each). They also leave, flushed,
   // whenever no more input waits, so a caller that writes a line and waits gets its answer.
   constexpr std::size_t kBatchBytes = 64 * 1024;
   AnalyseWriter w;
   DecisionWriter decision;
+  // A stream that fails says so in errno as it fails: take the reason at once.
+  const auto failed = [fault](const char* what) {
+    if (fault) *fault = std::string(what) + " (" + std::strerror(errno) + ")";
+    return 1;
+  };
   const auto send = [&] {
     const std::string_view text = w.Text();
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     w.Clear();
+    return static_cast<bool>(out);
   };
   int status = 0;
-  std::string line;
-  for (int number = 1;; ++number) {
-    if (in.rdbuf()->in_avail() <= 0) {
-      send();
-      out.flush();
-    }
-    if (!std::getline(in, line)) break;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const AnalyseLineParse parse = ParseAnalyseLine(line);
-    if (parse.request) {
+  std::vector<char> buffer(ANALYSE_LINE_MAX + 1);
+  std::string_view line;
+  for (std::uint64_t number = 1;; ++number) {
+    if (in.rdbuf()->in_avail() <= 0 && (!send() || !out.flush())) return failed("cannot write the output");
+    const std::optional<std::uint64_t> length = ReadLine(in, buffer, line);
+    if (!length) break;
+    if (*length > ANALYSE_LINE_MAX) {
+      WriteError(w, "line " + std::to_string(number) + ": " + std::to_string(*length) + " bytes, longer than the " +
+                        std::to_string(ANALYSE_LINE_MAX) + " a line may have; skipped");
+      status = 1;
+    } else if (line.find_first_not_of(" \t") == std::string_view::npos) {
+      continue;
+    } else if (const AnalyseLineParse parse = ParseAnalyseLine(line); parse.request) {
       WriteAnalysis(w, decision, *parse.request, seed);
     } else {
       WriteError(w, "line " + std::to_string(number) + ": " + parse.error);
       status = 1;
     }
     w.EndLine();
-    if (w.Text().size() >= kBatchBytes) send();
+    if (w.Text().size() >= kBatchBytes && !send()) return failed("cannot write the output");
   }
-  send();
-  out.flush();
+  if (in.bad()) {
+    const int readFault = failed("cannot read the input");
+    send();
+    out.flush();
+    return readFault;
+  }
+  if (!send() || !out.flush()) return failed("cannot write the output");
   return status;
 }
 

@@ -1,6 +1,8 @@
 #include "tools/commands.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -18,7 +20,10 @@ int Analyse(const CommandArgs& args, CommandIo io) {
     io.err << "pipkings-arena analyse: takes only [--seed S]; reads BOARD SIDE LEVEL lines\n";
     return 2;
   }
-  return RunAnalyse(io.in, io.out, *seed);
+  std::string fault;
+  const int status = RunAnalyse(io.in, io.out, *seed, &fault);
+  if (!fault.empty()) io.err << "pipkings-arena analyse: " << fault << '\n';
+  return status;
 }
 
 int Positions(const CommandArgs& args, CommandIo io) {
@@ -27,8 +32,10 @@ int Positions(const CommandArgs& args, CommandIo io) {
     io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]; " << error << '\n';
     return 2;
   }
-  io.out << PositionLines(static_cast<std::size_t>(*o.count), static_cast<std::uint32_t>(o.seed.value_or(0)));
-  io.out.flush();
+  if (!WritePositionLines(io.out, static_cast<std::size_t>(*o.count), static_cast<std::uint32_t>(o.seed.value_or(0)))) {
+    io.err << "pipkings-arena positions: cannot write the output (" << std::strerror(errno) << ")\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -84,7 +91,13 @@ int RunArena(int argc, const char* const* argv, CommandIo io) {
     if (c.name != name) continue;
     CommandArgs args;
     for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
-    return c.run(args, io);
+    const int status = c.run(args, io);
+    // A report that did not reach its reader (a full disk, a closed pipe) is no success.
+    if (status == 0 && !io.out.flush()) {
+      io.err << "pipkings-arena " << name << ": cannot write the output (" << std::strerror(errno) << ")\n";
+      return 1;
+    }
+    return status;
   }
   io.err << "pipkings-arena: unknown command '" << name << "'\n";
   PrintUsage(io.err);

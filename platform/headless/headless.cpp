@@ -67,8 +67,9 @@ std::vector<int> HeadlessAudio::Voices() const {
 
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)), wall_(options_.wallClock) {
-  if (options_.saveFolder.empty()) ownFolder_ = std::make_unique<ScratchFolder>("pipkings-headless");
-  saveFolder_ = ownFolder_ ? ownFolder_->path() : options_.saveFolder;
+  if (options_.saveFolder.empty() && !options_.noSaveFolder)
+    ownFolder_ = std::make_unique<ScratchFolder>("pipkings-headless");
+  saveFolder_ = ownFolder_ ? ownFolder_->path() : options_.noSaveFolder ? std::filesystem::path() : options_.saveFolder;
 }
 
 HeadlessBackend::~HeadlessBackend() = default;

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/raster_threads.hpp"
@@ -59,24 +61,32 @@ bool SwapKeepsPicture(const std::function<void()>& swap) {
 
 std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
                                        const std::function<void(const std::string&)>& log) {
+  namespace fs = std::filesystem;
   if (!asked.empty()) return asked;
-  if (char* pref = SDL_GetPrefPath("", "pipkings")) {
-    std::filesystem::path folder = pref;
-    SDL_free(pref);
-    return folder;
+  // The XDG rules: a variable that is empty or no absolute path is as good as unset.
+  const auto absolute = [](const char* name) -> std::optional<fs::path> {
+    const char* value = std::getenv(name);
+    if (value && value[0] == '/') return fs::path(value);
+    return std::nullopt;
+  };
+  std::optional<fs::path> data = absolute("XDG_DATA_HOME");
+  if (const auto home = absolute("HOME"); !data && home) data = *home / ".local" / "share";
+  std::string why;
+  if (data) {
+    const fs::path folder = *data / "pipkings";
+    if (SaveStore::MakeOwnFolder(folder, why)) return folder;
+    log("save: " + why + "; the game plays on without saving");
+    return {};
   }
-  const std::string noPref = std::string("save: no per-user data folder (") + SDL_GetError() + ")";
+  const std::string noData = "save: no per-user data folder (neither XDG_DATA_HOME nor HOME is an absolute path)";
   // Named for the user, so that players of one machine never share it, and private, so that
   // nobody else can plant files or links in it.
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  std::string why = ec ? "no temp folder (" + ec.message() + ")" : "";
-  const std::filesystem::path fallback = temp / ("pipkings-" + std::to_string(::geteuid()));
-  if (!ec && SaveStore::MakePrivateFolder(fallback, why)) {
-    log(noPref + ", using " + fallback.string());
+  const fs::path fallback = TempFolder() / ("pipkings-" + std::to_string(::geteuid()));
+  if (SaveStore::MakePrivateFolder(fallback, why)) {
+    log(noData + ", using " + fallback.string());
     return fallback;
   }
-  log(noPref + " and no private one under the temp folder (" + why + "); the game plays on without saving");
+  log(noData + " and no private one under the temp folder (" + why + "); the game plays on without saving");
   return {};
 }
 

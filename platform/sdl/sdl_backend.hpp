@@ -50,10 +50,12 @@ struct SdlOptions {
   std::string title = "Pip Kings";
 };
 
-// Where the game keeps its save: `asked` when given, else SDL's per-user data folder, else a
-// folder of this user's own under the temp folder (made private, refused when it is not).
-// Empty when none of them will do: the game then plays on without saving. A fallback is logged
-// with its reason.
+// Where the game keeps its save: `asked` when given, else the per-user data folder
+// ($XDG_DATA_HOME/pipkings, else $HOME/.local/share/pipkings; a variable that is empty or no
+// absolute path counts as unset), else, with neither variable, a folder of this user's own
+// under the temp folder (TempFolder: made private, refused when it is not). A data folder is
+// taken only when it is this user's and closed to others' writing. Empty when none will do:
+// the game then plays on without saving. A fallback or a refusal is logged with its reason.
 std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
                                        const std::function<void(const std::string&)>& log);
 

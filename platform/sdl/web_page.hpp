@@ -8,6 +8,7 @@
 
 namespace pk {
 class App;
+class SaveStore;
 }
 
 namespace pk::web {
@@ -20,10 +21,15 @@ inline constexpr const char* SAVE_FOLDER = "/pipkings";
 // game plays on with saves that last until the page is closed.
 void LoadSaveFolder(void (*ready)());
 
-// Writes the save folder back to IndexedDB. One write at a time: a request during a write
-// brings one more write after it. A write the browser refuses (storage full or denied) is said
-// in the console; the next request tries again.
+// Merges the saves since the last flush into the save file IndexedDB holds (another tab of the
+// game may have saved since this one read it) and stores the result, with the file it replaces
+// as its last good copy. One flush at a time: a request during a flush brings one more after
+// it. A write the browser refuses (storage full or denied) is said in the console; its saves
+// wait for the next request.
 void FlushSaveFolder();
+
+// Makes `store` the page's: each finished save is flushed, and merged into the stored file.
+void ShareSaves(SaveStore& store);
 
 // The part of the canvas clear of notches and rounded corners, in drawable pixels from the
 // lower-left corner, from the page's env(safe-area-inset-*).

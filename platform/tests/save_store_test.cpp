@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "platform/save_store.hpp"
 #include "platform/scratch_folder.hpp"
+#include "platform/tests/other_game.hpp"
 
 namespace pk {
 namespace {
@@ -351,76 +353,26 @@ TEST_F(SaveStoreTest, LinksPlantedAtTheTemporaryNamesAfterTheStartAreNeverFollow
   EXPECT_EQ(ReadText(victim), "the player's other file");
 }
 
-TEST_F(SaveStoreTest, AnotherSavesTemporaryFileIsLeftToIt) {
-  SaveStore s = Open();
-  EXPECT_TRUE(s.LoadBool("TutorialFlg", true));
-  // A second game on the same folder, halfway through a save under the name this one would take.
-  WriteText(s.TempPath(0), R"({"TutorialFlg": true})");
-  ASSERT_TRUE(s.SaveBool("TutorialFlg", false));
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(ReadText(s.TempPath(0)), R"({"TutorialFlg": true})");
-  EXPECT_FALSE(Open().LoadBool("TutorialFlg", true));
-}
-
-// Another game on the same folder: a process of its own that runs until it is ended.
-class OtherGame {
- public:
-  OtherGame() : pid_(::fork()) {
-    if (pid_ == 0) {
-      ::pause();
-      ::_exit(0);
-    }
-  }
-  ~OtherGame() { End(); }
-  OtherGame(const OtherGame&) = delete;
-  OtherGame& operator=(const OtherGame&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // What its temporary files are named by; it stays when the game has ended.
-  std::string Number() const { return std::to_string(pid_); }
-  void End() {
-    if (Started() && running_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    running_ = false;
-  }
-
- private:
-  pid_t pid_;
-  bool running_ = true;
-};
-
-TEST_F(SaveStoreTest, AStartLeavesTheSaveAnotherRunningGameIsMakingAlone) {
+TEST_F(SaveStoreTest, ASaveCutShortIsFinishedWhateverProcessItsNameGives) {
+  // The number in the temporary file's name is now another live process's: no game is halfway
+  // through a save while this one holds the lock, so the file is a save cut short all the same.
   OtherGame other;
   ASSERT_TRUE(other.Started()) << std::strerror(errno);
-  // Halfway through the first save of that game, the file and its copy: no save beside them.
-  const fs::path saving = Beside(".tmp-" + other.Number() + "-0");
-  const fs::path copying = Beside(".bak.tmp-" + other.Number() + "-1");
-  WriteText(saving, R"({"TutorialFlg": false})");
-  WriteText(copying, R"({"TutorialFlg": false})");
-  // Left by this process's own earlier store, and by the earlier games' one name.
-  const fs::path ownLeftover = Open().TempPath(7), oldLeftover = Beside(".tmp");
-  WriteText(ownLeftover, R"({"TutorialFlg": fa)");
-  WriteText(oldLeftover, R"({"TutorialFlg": fa)");
+  WriteFile(R"({"TutorialFlg": true, "SoundValue": 0.5})");
+  fs::last_write_time(File(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path whole = Beside(".tmp-" + other.Number() + "-4");
+  const fs::path partial = Beside(".tmp-" + other.Number() + "-5");
+  const fs::path copy = Beside(".bak.tmp-" + other.Number() + "-6");
+  WriteText(whole, R"({"TutorialFlg": false, "SoundValue": 0.5})");
+  WriteText(partial, R"({"TutorialFlg": fa)");
+  WriteText(copy, R"({"TutorialFlg": true})");
 
   SaveStore s = Open();
-  EXPECT_TRUE(s.LoadBool("TutorialFlg", true));  // not taken for a save cut short
-  EXPECT_FALSE(fs::exists(File()));
-  EXPECT_EQ(Temps(), (std::vector<fs::path>{copying, saving}));
-  EXPECT_EQ(LogLinesWith("removed the save cut short"), 2u);
-  // This game saves beside it, and a third one starts.
-  ASSERT_TRUE(s.SaveFloat("SoundValue", 0.5f));
-  EXPECT_TRUE(Open().LoadBool("TutorialFlg", true));
-  EXPECT_EQ(ReadText(saving), R"({"TutorialFlg": false})");
-  EXPECT_EQ(ReadText(copying), R"({"TutorialFlg": false})");
-
-  // Once that game is gone, what it left is a save cut short like any other.
-  other.End();
-  log.clear();
-  EXPECT_EQ(Open().LoadFloat("SoundValue", 1.0f), 0.5f);
+  EXPECT_FALSE(s.LoadBool("TutorialFlg", true));
   EXPECT_TRUE(Temps().empty());
+  EXPECT_EQ(LogLinesWith("finished the save cut short in " + whole.string()), 1u);
   EXPECT_EQ(LogLinesWith("removed the save cut short"), 2u);
+  EXPECT_FALSE(Open().LoadBool("TutorialFlg", true));
 }
 
 // --- The last good copy and one bad token ----------------------------------------------
@@ -518,6 +470,139 @@ TEST(SaveStoreReadableMembers, KeepWhatReadsAsWrittenAndDropTheRest) {
   }
 }
 
+// --- Two games on one folder --------------------------------------------------------------
+
+// Each entry the larger of the two, as progress that only goes up.
+nlohmann::json Larger(const nlohmann::json* stored, const nlohmann::json& mine) {
+  if (!stored || !stored->is_array() || stored->size() != mine.size()) return mine;
+  nlohmann::json out = mine;
+  for (std::size_t i = 0; i < mine.size(); ++i) out[i] = std::max((*stored)[i].get<int>(), mine[i].get<int>());
+  return out;
+}
+
+TEST_F(SaveStoreTest, TwoGamesSavingAtOnceLoseNothing) {
+  constexpr int SAVES = 120;
+  // Each game counts up its own key and raises its own entry of a shared one.
+  const auto play = [this](const std::string& own, std::size_t entry) {
+    SaveStore s(folder, [](const std::string&) {});
+    s.SetMerge("Most", Larger);
+    std::vector<int> most(2, 0);
+    bool ok = true;
+    for (int i = 1; i <= SAVES; ++i) {
+      most[entry] = i;
+      ok = s.SaveIntArray(own, {i}) && s.SaveIntArray("Most", most) && ok;
+    }
+    return ok;
+  };
+  OtherGame other([&] { return play("Other", 1); }, OtherGame::Then::End);
+  ASSERT_TRUE(other.Started()) << std::strerror(errno);
+  EXPECT_TRUE(play("This", 0));
+  ASSERT_TRUE(other.Ended());
+
+  SaveStore s = Open();
+  EXPECT_EQ(s.LoadIntArray("This", {}), std::vector<int>{SAVES});
+  EXPECT_EQ(s.LoadIntArray("Other", {}), std::vector<int>{SAVES});
+  EXPECT_EQ(s.LoadIntArray("Most", {}), (std::vector<int>{SAVES, SAVES}));
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(Temps().empty());
+}
+
+TEST_F(SaveStoreTest, ASettingTakesTheNewestChange) {
+  SaveStore a = Open(), b = Open();
+  EXPECT_EQ(a.LoadFloat("SoundValue", 1.0f), 1.0f);
+  EXPECT_TRUE(a.LoadBool("DiceTypeFlg", true));
+  EXPECT_TRUE(b.LoadBool("MoveLineFlg", true));
+  ASSERT_TRUE(b.SaveFloat("SoundValue", 0.3f));
+  ASSERT_TRUE(b.SaveBool("DiceTypeFlg", false));
+  // The other game leaves its settings panel with one change: the two it did not change keep
+  // what b saved meanwhile, the one it changed is its own.
+  ASSERT_TRUE(a.SaveFloat("SoundValue", 1.0f));
+  ASSERT_TRUE(a.SaveBool("DiceTypeFlg", true));
+  ASSERT_TRUE(a.SaveBool("MoveLineFlg", false));
+  SaveStore c = Open();
+  EXPECT_EQ(c.LoadFloat("SoundValue", 1.0f), 0.3f);
+  EXPECT_FALSE(c.LoadBool("DiceTypeFlg", true));
+  EXPECT_FALSE(c.LoadBool("MoveLineFlg", true));
+  // A change of a's own, later, is the newest.
+  ASSERT_TRUE(a.SaveFloat("SoundValue", 0.6f));
+  ASSERT_TRUE(b.SaveBool("MoveLineFlg", true));  // b saves what it read: no change
+  SaveStore d = Open();
+  EXPECT_EQ(d.LoadFloat("SoundValue", 1.0f), 0.6f);
+  EXPECT_FALSE(d.LoadBool("MoveLineFlg", true));
+  EXPECT_FALSE(d.LoadBool("DiceTypeFlg", true));
+}
+
+TEST_F(SaveStoreTest, AGameThatCannotTakeTheLockSavesAllTheSameAndSaysSo) {
+  ASSERT_TRUE(Open().SaveBool("TutorialFlg", false));
+  const fs::path lockFile = Beside(".lock");
+  OtherGame holder([&] {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+  });
+  ASSERT_TRUE(holder.WorkDone());
+  SaveStore s = Open();
+  s.SetLockWait(std::chrono::milliseconds(50));
+  EXPECT_TRUE(s.SaveFloat("SoundValue", 0.2f));
+  EXPECT_EQ(LogLinesWith("another game has held " + lockFile.string()), 1u);
+  SaveStore again = Open();
+  EXPECT_EQ(again.LoadFloat("SoundValue", 1.0f), 0.2f);
+  EXPECT_FALSE(again.LoadBool("TutorialFlg", true));
+}
+
+TEST_F(SaveStoreTest, AMissingFileReadsAsItsLastGoodCopyAndNeverReplacesIt) {
+  const std::string copy = R"({"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0], "TutorialFlg": false})";
+  WriteText(Beside(".bak"), copy);
+  SaveStore s = Open();
+  EXPECT_EQ(s.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[2], 2);
+  EXPECT_EQ(LogLinesWith("is missing; read the last good copy"), 1u);
+  ASSERT_TRUE(s.SaveFloat("SoundValue", 0.4f));
+  EXPECT_EQ(ReadText(Beside(".bak")), copy);
+  ASSERT_TRUE(s.SaveBool("DiceTypeFlg", false));
+  for (const fs::path& file : {File(), Beside(".bak")}) {
+    const auto doc = nlohmann::json::parse(ReadText(file));
+    EXPECT_EQ(doc["ClearLevelAry"][2], 2) << file;
+    EXPECT_EQ(doc["TutorialFlg"], false) << file;
+  }
+}
+
+TEST_F(SaveStoreTest, AFileTheGameWritesAlwaysReadsBack) {
+  // Another program's large entry, written compactly: indented it would pass the size the game
+  // reads, and every key would read as its default at the next start.
+  nlohmann::json file = {{"ClearLevelAry", {2, 2, 2, 2, 2, 2, 1, 0, 0, 0}}, {"Extra", std::vector<int>(40000, 0)}};
+  WriteFile(file.dump());
+  ASSERT_LT(ReadFile().size(), SaveStore::FILE_SIZE_MAX / 3);
+  ASSERT_GT(file.dump(2).size(), SaveStore::FILE_SIZE_MAX);
+  ASSERT_TRUE(Open().SaveFloat("SoundValue", 0.5f));
+  EXPECT_LE(ReadFile().size(), SaveStore::FILE_SIZE_MAX);
+  SaveStore again = Open();
+  EXPECT_EQ(again.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[5], 2);
+  EXPECT_EQ(again.LoadFloat("SoundValue", 1.0f), 0.5f);
+  EXPECT_TRUE(log.empty());
+
+  // One that would come out past it anyway (short numbers written out long) is not written:
+  // the file stays as it was and still reads.
+  std::string longer = R"({"ClearLevelAry": [2, 1, 0, 0, 0, 0, 0, 0, 0, 0], "Extra": [1e5)";
+  while (longer.size() < SaveStore::FILE_SIZE_MAX - 8) longer += ",1e5";
+  longer += "]}";
+  WriteFile(longer);
+  SaveStore s = Open();
+  EXPECT_FALSE(s.SaveFloat("SoundValue", 0.8f));
+  EXPECT_EQ(LogLinesWith("past the " + std::to_string(SaveStore::FILE_SIZE_MAX)), 1u);
+  EXPECT_EQ(ReadFile(), longer);
+  EXPECT_TRUE(Temps().empty());
+  EXPECT_EQ(Open().LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[0], 2);
+}
+
+TEST(SaveStoreIntEntries, ReadEachEntryOnItsOwn) {
+  const auto entries = SaveStore::IntEntries(nlohmann::json::parse(
+      R"([2, 2.0, -0.0, 2.5, "2", 1e10, -2147483648, 2147483647, 2147483648, null, true, [1]])"));
+  ASSERT_TRUE(entries);
+  const std::vector<std::optional<int>> expected{2,  2, 0, {}, {}, {}, -2147483647 - 1, 2147483647,
+                                                 {}, {}, {}, {}};
+  EXPECT_EQ(*entries, expected);
+  EXPECT_FALSE(SaveStore::IntEntries(nlohmann::json::parse(R"({"a": 1})")));
+}
+
 // --- Faults of the disk and of the process ------------------------------------------------
 
 // A save that cannot reach the disk: the call fails, the log says why, the last complete file
@@ -610,42 +695,50 @@ struct CutShort {
   const char* name;
   const char* saved;  // the last complete file, or null
   const char* tmp;    // what the temporary file holds
-  bool tutorialFlg;   // what the next start reads
+  bool taken;         // whether it becomes the file
   const char* tmpName = "save.json.tmp";  // as earlier games named it
+  bool tmpOlder = false;                   // written before the file it would replace
 };
 
 class SaveStoreCutShort : public SaveStoreTest, public ::testing::WithParamInterface<CutShort> {};
 
 TEST_P(SaveStoreCutShort, TheNextStartReadsTheLastCompleteSaveAndCleansUp) {
-  if (GetParam().saved) WriteFile(GetParam().saved);
-  WriteText(folder / GetParam().tmpName, GetParam().tmp);
+  const CutShort& c = GetParam();
+  if (c.saved) WriteFile(c.saved);
+  WriteText(folder / c.tmpName, c.tmp);
+  if (c.tmpOlder) fs::last_write_time(folder / c.tmpName, fs::last_write_time(File()) - std::chrono::seconds(10));
+  const bool tutorialFlg = nlohmann::json::parse(c.taken ? c.tmp : c.saved ? c.saved : "{}").value("TutorialFlg", true);
   SaveStore s = Open();
-  EXPECT_EQ(s.LoadBool("TutorialFlg", true), GetParam().tutorialFlg);
+  EXPECT_EQ(s.LoadBool("TutorialFlg", true), tutorialFlg);
   EXPECT_TRUE(Temps().empty());
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("cut short"), std::string::npos) << log[0];
-  if (GetParam().saved) {
-    EXPECT_EQ(ReadFile(), GetParam().saved);
+  EXPECT_EQ(LogLinesWith("cut short"), 1u);
+  EXPECT_EQ(LogLinesWith(c.taken ? "finished the save cut short" : "removed the save cut short"), 1u);
+  if (c.taken || c.saved) {
+    EXPECT_EQ(ReadFile(), c.taken ? c.tmp : c.saved);
   }
   // And the next save goes through as usual.
   EXPECT_TRUE(s.SaveFloat("SoundValue", 0.7f));
-  EXPECT_EQ(Open().LoadBool("TutorialFlg", true), GetParam().tutorialFlg);
+  EXPECT_EQ(Open().LoadBool("TutorialFlg", true), tutorialFlg);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SaveStoreCutShort,
     ::testing::Values(
-        // The usual case: the old file stays, whatever the new one got to.
-        CutShort{"whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", false},
+        // Synced before it was cut short, a whole file is the newest save; one cut short in its
+        // writing, or older than the file, leaves the file as it was.
+        CutShort{"whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", true},
         CutShort{"partial_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": tr)", false},
+        CutShort{"older_whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", false,
+                 "save.json.tmp-99999999-2", true},
+        CutShort{"whole_tmp_beside_a_damaged_save", "{broken", R"({"TutorialFlg": false})", true,
+                 "save.json.tmp-99999999-2", true},
         // No file at all: a whole temporary file is the save that was being made.
-        CutShort{"whole_tmp_alone", nullptr, R"({"TutorialFlg": false})", false},
-        CutShort{"partial_tmp_alone", nullptr, R"({"TutorialFlg": fal)", true},
+        CutShort{"whole_tmp_alone", nullptr, R"({"TutorialFlg": false})", true},
+        CutShort{"partial_tmp_alone", nullptr, R"({"TutorialFlg": fal)", false},
         // Of a game gone: no process has a number past the kernel's highest, 4194304.
-        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", false,
-                 "save.json.tmp-99999999-3"},
+        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.tmp-99999999-3"},
         // A copy cut short is never taken for the save.
-        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.bak.tmp-99999999-4"}),
+        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", false, "save.json.bak.tmp-99999999-4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- The scratch folder these tests save in ------------------------------------------------

@@ -13,6 +13,7 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
   - with the server gone, a reload still plays (the service worker's copy);
   - storage the browser refuses, or that is full, leaves the game playing and the console
     saying why;
+  - two tabs in one browser share its storage, and neither tab's save undoes the other's;
   - no page logs an error.
 A picture of every step goes into --shots. Prints "N passed, N failed" and exits non-zero on a
 failure. Usage:
@@ -81,10 +82,13 @@ class Browser:
             check(self.process.poll() is None, f"Chromium exited at start (see {log_path})")
             check(time.monotonic() < deadline, "Chromium gave no DevTools port")
             time.sleep(0.05)
-        port = int(port_file.read_text().split()[0])
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
+        self.port = int(port_file.read_text().split()[0])
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list") as answer:
             pages = [t for t in json.load(answer) if t["type"] == "page"]
-        self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], suppress_origin=True)
+        self._session(pages[0]["webSocketDebuggerUrl"])
+
+    def _session(self, address):
+        self.ws = websocket.create_connection(address, suppress_origin=True)
         self.next_id = 0
         self.console = []  # (type, text) of every console call, in order
         self.errors = []   # console errors and warnings, exceptions, the browser's error entries
@@ -105,6 +109,14 @@ class Browser:
                 self.process.kill()
             self.log.close()
             shutil.rmtree(self.profile, ignore_errors=True)
+
+    def new_tab(self, log_name):
+        """A second page of this browser, with its profile (and so its storage), and a DevTools
+        session of its own."""
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list") as answer:
+            address = next(t["webSocketDebuggerUrl"] for t in json.load(answer) if t["id"] == target)
+        return Tab(self, address, target, log_name)
 
     def _handle(self, message):
         method, params = message.get("method"), message.get("params", {})
@@ -191,6 +203,20 @@ class Browser:
         data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
         path.write_bytes(data)
         return data
+
+
+class Tab(Browser):
+    """Another page of a running Browser; closing it leaves the browser running."""
+
+    def __init__(self, browser, address, target, log_name):  # noqa: super().__init__ starts a browser
+        self.browser, self.target = browser, target
+        self.console_path = browser.console_path.with_name(log_name)
+        self._session(address)
+
+    def close(self):
+        self.console_path.write_text("".join(f"{kind}: {text}\n" for kind, text in self.console))
+        self.ws.close()
+        self.browser.call("Target.closeTarget", targetId=self.target)
 
 
 def start_page(browser, url, viewport, touch, before_load=""):
@@ -499,6 +525,93 @@ def run_japanese(chromium, server, shots, report):
         browser.close()
 
 
+STORED_SAVE = """
+  new Promise((done, failed) => { const open = indexedDB.open('/pipkings');
+    open.onerror = () => failed(open.error);
+    open.onsuccess = () => { const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA')
+        .get('/pipkings/save.json');
+      get.onsuccess = () => done(get.result ? new TextDecoder().decode(get.result.contents) : '');
+      get.onerror = () => failed(get.error); }; })"""
+
+# Another tab's save of progress and of the finished tutorial, as its flush leaves them.
+STORE_PROGRESS = """
+  new Promise((done, failed) => { const open = indexedDB.open('/pipkings');
+    open.onerror = () => failed(open.error);
+    open.onsuccess = () => { const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+      const get = store.get('/pipkings/save.json');
+      get.onsuccess = () => { const entry = get.result;
+        const saved = JSON.parse(new TextDecoder().decode(entry.contents));
+        saved.ClearLevelAry = [2, 2, 1, 0, 0, 0, 0, 0, 0, 0];
+        saved.TutorialFlg = false;
+        entry.contents = new TextEncoder().encode(JSON.stringify(saved) + '\\n');
+        entry.timestamp = new Date();
+        const put = store.put(entry, '/pipkings/save.json');
+        put.onsuccess = () => done(true);
+        put.onerror = () => failed(put.error); }; }; })"""
+
+
+def stored_save(browser):
+    text = browser.evaluate(STORED_SAVE)
+    return json.loads(text) if text else {}
+
+
+def leave_config_with(browser, arrow):
+    """Into the configuration panel, one arrow pressed, out with its back button (the save).
+    The tab comes to the front first: a tab behind another draws no frames."""
+    browser.call("Page.bringToFront")
+    click(browser, wait_shown(browser, "buttonConfig"))
+    click(browser, wait_shown(browser, arrow))
+    browser.pump(0.3)
+    click(browser, wait_shown(browser, "buttonConfigBack"))
+    wait_shown(browser, "buttonPvp")
+
+
+def run_two_tabs(chromium, server, shots, report):
+    """Two tabs of the game in one browser share its storage: neither tab's save undoes the
+    other's, though each keeps a copy of the save of its own."""
+    first = Browser(chromium, shots / "chromium.log")
+    second = None
+    try:
+        start_page(first, server.url, DESKTOP, touch=False)
+        title_shown_ms(first)
+        second = first.new_tab("second-tab.console.txt")
+        start_page(second, server.url, DESKTOP, touch=False)
+        title_shown_ms(second)
+        wait_shown(second, "buttonPvp")
+
+        # The first tab lowers the volume; then another tab clears two levels and finishes the
+        # tutorial; the second tab, which read the storage before all of it, changes the dice.
+        leave_config_with(first, "buttonSoundL")
+        first.wait_for("the first tab's save in the storage",
+                       lambda: abs(stored_save(first).get("SoundValue", 1) - 0.9) < 1e-6)
+        check(first.evaluate(STORE_PROGRESS), "could not store another tab's progress")
+        leave_config_with(second, "buttonDiceTypeL")
+        saved = second.wait_for("the second tab's save in the storage",
+                                lambda: (s := stored_save(second)).get("DiceTypeFlg") is False and s)
+        report["stored after both tabs saved"] = saved
+        check(abs(saved["SoundValue"] - 0.9) < 1e-6, f"the first tab's volume is gone: {saved}")
+        check(saved.get("ClearLevelAry") == [2, 2, 1, 0, 0, 0, 0, 0, 0, 0], f"the cleared levels are gone: {saved}")
+        check(saved.get("TutorialFlg") is False, f"the finished tutorial is gone: {saved}")
+        own = json.loads(second.evaluate("FS.readFile('/pipkings/save.json', {encoding: 'utf8'})"))
+        check(own == saved, f"the second tab's own copy is not the stored one: {own}")
+
+        # A reload of the second tab shows the first tab's volume and its own dice.
+        second.call("Page.bringToFront")
+        second.load("Page.reload")
+        title_shown_ms(second)
+        click(second, wait_shown(second, "buttonConfig"))
+        wait_shown(second, "buttonSoundL")
+        second.pump(0.5)
+        check(where(second, "buttonSoundR"), "the volume is at 100 after the reload")
+        shot(second, shots, "1-second-tab-config", DESKTOP)
+        no_errors(first, report)
+        no_errors(second, report)
+    finally:
+        if second:
+            second.close()
+        first.close()
+
+
 REFUSE_STORAGE = """
   indexedDB.open = () => { throw new DOMException("The user denied access to storage.", "SecurityError"); };
 """
@@ -550,7 +663,8 @@ def main():
     server = Server(args.page)
     report = {}
     runs = [("phone 390x844", run_phone), ("desktop 1280x720", run_desktop),
-            ("japanese 390x844", run_japanese), ("storage refused or full", run_storage)]
+            ("japanese 390x844", run_japanese), ("storage refused or full", run_storage),
+            ("two tabs, one storage", run_two_tabs)]
     passed = failed = 0
     for name, run in runs:
         shots = args.shots / name.split()[0]

@@ -8,7 +8,7 @@
 #
 # CASE: fifo, link_to_dev_zero, huge_file, aside_name_is_a_folder, two_damaged_in_a_row,
 # links_at_temporary_names, out_of_range_values, bad_token_good_backup, bad_token_no_backup,
-# no_save_folder.
+# no_save_folder, folder_cannot_be_made.
 set -euo pipefail
 storm="$1"
 case_name="$2"
@@ -30,6 +30,17 @@ fail() {
 
 good='{"ClearLevelAry": [2, 2, 1, 0, 0, 0, 0, 0, 0, 0], "DiceTypeFlg": false, "MoveLineFlg": true, "SoundValue": 0.4, "TutorialFlg": false}'
 bad_token='{"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0], "DiceTypeFlg": false, "MoveLineFlg": true, "SoundValue": NaN, "TutorialFlg": false}'
+
+if [ "$case_name" = folder_cannot_be_made ]; then
+  # A file where a folder of the path should be: one line saying so, and a failing status.
+  status=0
+  "$storm" --events 10 --quiet --save-folder "$victim/save" > "$work/report" 2> "$work/errors" || status=$?
+  [ "$status" -eq 1 ] || fail "the storm ended with status $status, not 1"
+  grep -q "^pipkings-storm: Not a directory: $victim/save\$" "$work/errors" || fail "said '$(cat "$work/errors")'"
+  [ "$(cat "$victim")" = "the player's other file" ] || fail "the file in the way was written"
+  echo "save folder $case_name: said why and ended with status 1"
+  exit 0
+fi
 
 args=(--save-folder "$dir")
 case "$case_name" in

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,10 +100,23 @@ TEST_F(StormSaveCheck, OnlyTheKeysTheGameSavedAreItsOwn) {
   EXPECT_EQ(CheckSaveFile(folder, &none), "");
   EXPECT_EQ(CheckSaveFile(folder, &moveLine), "");
   EXPECT_NE(CheckSaveFile(folder, &volume).find("no volume step"), std::string::npos);
+  // A key the game saved never leaves the file.
+  Write(R"({"TutorialFlg": false})");
+  EXPECT_NE(CheckSaveFile(folder, &moveLine).find("MoveLineFlg was saved and is gone"), std::string::npos);
   // What the game saves must come back whole.
   Write("{broken");
   EXPECT_NE(CheckSaveFile(folder, &moveLine).find("damaged"), std::string::npos);
   EXPECT_EQ(CheckSaveFile(folder, &none), "");
+}
+
+TEST_F(StormSaveCheck, InASharedFolderOnlyThisProcesssTemporaryFilesAreItsOwn) {
+  Write(R"({"ClearLevelAry": [2, 2, 1, 0, 0, 0, 0, 0, 0, 0]})");
+  EXPECT_EQ(ClearedLevels(folder), 0b11u);
+  const std::set<std::string> none;
+  std::ofstream(folder / "save.json.tmp-99999999-0") << "{}";  // another game, mid-save
+  EXPECT_EQ(CheckSaveFile(folder, &none, true), "");
+  std::ofstream(folder / ("save.json.tmp-" + std::to_string(::getpid()) + "-0")) << "{}";
+  EXPECT_NE(CheckSaveFile(folder, &none, true).find("left behind"), std::string::npos);
 }
 
 TEST(StormOptionsCheck, NamesAVolumeOffTheStepsAndAnUnknownLevelState) {

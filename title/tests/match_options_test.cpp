@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "platform/save_store.hpp"
 #include "platform/scene.hpp"
 #include "platform/scratch_folder.hpp"
+#include "platform/tests/other_game.hpp"
+#include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 
 namespace pk {
@@ -59,30 +63,6 @@ TEST_F(OptionsTest, EmptyStoreGivesTheFirstLaunchValues) {
   EXPECT_EQ(labels.onOffStrAry[MatchOptions::moveLineFlg ? 0 : 1], "ON");
 }
 
-TEST_F(OptionsTest, PreselectedLevelFollowsTheProgress) {
-  struct Case {
-    std::vector<int> saved;
-    Progress loaded;
-    int level;
-  };
-  const Case cases[] = {
-      {{2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, {2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 4},
-      {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 9},
-      {{2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-      // Not ten entries: the default progress, never an entry past the end.
-      {{2, 2, 2, 2, 2}, MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
-      {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.level);
-    ASSERT_TRUE(h.app().Save().SaveIntArray("ClearLevelAry", c.saved));
-    MatchOptions::LoadMatchOptions(h.app());
-    EXPECT_EQ(MatchOptions::clearLevelAry, c.loaded);
-    EXPECT_EQ(MatchOptions::vsCpuLv, c.level);
-    EXPECT_TRUE(h.LogContains(std::to_string(c.level)));
-  }
-}
-
 TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
   MatchOptions::soundValue = 0.3f;
   MatchOptions::diceTypeFlg = false;
@@ -118,6 +98,7 @@ class OptionsFromFile : public ::testing::Test {
     h.Step();
     MatchOptions::LoadMatchOptions(h.app());
     handedOn = SoundManager::sm->seAudioSource1->volume();
+    loggedLevel = h.LogContains(std::to_string(MatchOptions::vsCpuLv));
     std::vector<std::string> out;
     for (const std::string& line : h.app().LogLines())
       if (line.rfind("save: ", 0) == 0) out.push_back(line);
@@ -127,7 +108,89 @@ class OptionsFromFile : public ::testing::Test {
   ScratchFolder scratch_{"pk-options"};
   const std::filesystem::path folder = scratch_.path();
   float handedOn = -1;  // the sound service's volume after the load
+  bool loggedLevel = false;  // the preselected level went to the log
 };
+
+// Two games on one save folder, each its own process, as two windows of the game are.
+TEST_F(OptionsFromFile, TwoGamesOnOneFolderKeepEveryClearedLevelAndTheTutorialSeen) {
+  const auto game = [this](std::function<void(App&)> play) {
+    HeadlessOptions o;
+    o.saveFolder = folder;
+    auto h = std::make_unique<HeadlessApp>(o);
+    h->app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    h->app().Boot("TitleScene");
+    MatchOptions::LoadMatchOptions(h->app());
+    play(h->app());
+    return h;
+  };
+  // This game starts first: level 0 open, the tutorial not seen.
+  Load("{}");
+  auto first = game([](App&) {});
+  // The other game beats levels 0 and 1 and finishes the tutorial.
+  OtherGame other([&] {
+    bool ok = true;
+    game([&ok](App& app) {
+      ok = app.Save().SaveIntArray("ClearLevelAry", {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}) &&
+           app.Save().SaveBool("TutorialFlg", false);
+    });
+    return ok;
+  });
+  ASSERT_TRUE(other.WorkDone());
+  // Then this one wins at level 0, saves its settings and an old tutorial flag.
+  SaveStore& store = first->app().Save();
+  ASSERT_TRUE(store.SaveIntArray("ClearLevelAry", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  MatchOptions::soundValue = 0.4f;
+  MatchOptions::SaveMatchSettings(store);
+  ASSERT_TRUE(store.SaveBool("TutorialFlg", true));
+
+  SaveStore after(folder, [](const std::string&) {});
+  EXPECT_EQ(after.LoadIntArray("ClearLevelAry", {}), (std::vector<int>{2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(after.LoadBool("TutorialFlg", true));
+  EXPECT_FLOAT_EQ(after.LoadFloat("SoundValue", 1.0f), 0.4f);
+  MatchOptions::soundValue = 1.0f;
+}
+
+TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
+  for (const bool japanese : {false, true}) {
+    HeadlessOptions o;
+    o.noSaveFolder = true;
+    HeadlessApp h(o);
+    h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    h.app().Boot("TitleScene");
+    MatchOptions::JapaneseFlg = japanese;
+    MatchOptions::LoadMatchOptions(h.app());
+    h.Step();
+    const Object* notice = h.app().PersistentScene().Find("SaveNoticeText");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetComponent<Text>()->text, japanese ? MatchOptions::noSave_Ja : MatchOptions::noSave_En);
+    const Object* title = h.app().PersistentScene().Find("SaveNoticeTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetComponent<Text>()->text, japanese ? MatchOptions::noSaveTitle_Ja : MatchOptions::noSaveTitle_En);
+    EXPECT_TRUE(h.LogContains("save: told the player that nothing is saved"));
+    // Said once: the next title start says nothing more, and the notice goes after a while.
+    MatchOptions::LoadMatchOptions(h.app());
+    h.Step();
+    std::size_t notices = 0;
+    for (const ResolvedWidget& w : ResolveWidgets(h.app().Scenes(), h.app().ScreenSize()))
+      notices += w.object->name() == "SaveNoticeText" && w.visible;
+    EXPECT_EQ(notices, 1u);
+    // The game plays on under it: a press there goes to whatever is beneath.
+    const auto shown = WidgetScreenRect(h.app().Scenes(), h.app().ScreenSize(), *notice);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(HitTestUi(h.app().Scenes(), h.app().ScreenSize(), shown->Centre()).target, nullptr);
+    h.StepSeconds(MatchOptions::NO_SAVE_NOTICE_SECONDS + 1.0f);
+    EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
+  }
+  MatchOptions::JapaneseFlg = false;
+
+  // With a folder, nothing is said.
+  HeadlessApp h;
+  h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+  h.app().Boot("TitleScene");
+  MatchOptions::LoadMatchOptions(h.app());
+  h.Step();
+  EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
+}
 
 TEST_F(OptionsFromFile, AVolumeOffTheStepsReadsAsTheNearestStepInRange) {
   struct Case {
@@ -158,6 +221,38 @@ TEST_F(OptionsFromFile, AVolumeOffTheStepsReadsAsTheNearestStepInRange) {
     EXPECT_FLOAT_EQ(handedOn, c.volume * 0.1f) << c.saved;
     EXPECT_EQ(log.size(), c.logged ? 1u : 0u) << c.saved << (log.empty() ? "" : ": " + log[0]);
   }
+}
+
+TEST_F(OptionsFromFile, PreselectedLevelFollowsTheProgress) {
+  struct Case {
+    const char* saved;
+    Progress loaded;
+    int level;
+  };
+  const Case cases[] = {
+      {"[2, 2, 2, 2, 1, 0, 0, 0, 0, 0]", {2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 4},
+      {"[2, 2, 2, 2, 2, 2, 2, 2, 2, 2]", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 9},
+      {"[2, 1, 0, 0, 0, 0, 0, 0, 0, 0]", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      // Not ten entries: the default progress, never an entry past the end.
+      {"[2, 2, 2, 2, 2]", MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
+      {"[2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2]", MatchOptions::DEFAULT_CLEAR_LEVELS, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Load(std::string(R"({"ClearLevelAry": )") + c.saved + "}");
+    EXPECT_EQ(MatchOptions::clearLevelAry, c.loaded);
+    EXPECT_EQ(MatchOptions::vsCpuLv, c.level);
+    EXPECT_TRUE(loggedLevel);
+  }
+}
+
+TEST_F(OptionsFromFile, EachProgressEntryReadsOnItsOwn) {
+  // A whole number in any spelling keeps its level; anything else locks that level only.
+  const auto log = Load(R"({"ClearLevelAry": [2, 2.0, 2, "2", 2.5, null, 1, 0, 0, 0]})");
+  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 2, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(MatchOptions::vsCpuLv, 3);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("entries 3 (string), 4 (2.5), 5 (null) are no whole numbers"), std::string::npos) << log[0];
 }
 
 TEST_F(OptionsFromFile, ALevelStateOtherThanLockedOpenOrClearedReadsAsLocked) {

@@ -148,6 +148,75 @@ TEST(Analyse, AnswersEachLineBeforeWaitingForTheNext) {
   EXPECT_EQ(feed.answersAtEachWait, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(Analyse, ALineLongerThanTheBoundIsAnErrorNamingItsLengthAndTheNextLineIsRead) {
+  const std::string atTheBound(ANALYSE_LINE_MAX, 'x'), past(ANALYSE_LINE_MAX + 1, 'x');
+  const std::string huge = "5/5/5/5/5 w " + std::string(3 * ANALYSE_LINE_MAX, '7');
+  std::istringstream in(atTheBound + "\n" + past + "\r\n" + huge + "\n5/5/5/5/5 b 1\n" + past);
+  std::ostringstream out;
+  EXPECT_EQ(RunAnalyse(in, out), 1);
+  const std::vector<Json> lines = Lines(out.str());
+  ASSERT_EQ(lines.size(), 5U);
+  // At the bound a line is read as any other; past it, it is named by its length.
+  EXPECT_EQ(lines[0]["error"], "line 1: expected BOARD SIDE LEVEL, found 1 fields");
+  EXPECT_EQ(lines[1]["error"], "line 2: 65538 bytes, longer than the 65536 a line may have; skipped");
+  EXPECT_EQ(lines[2]["error"], "line 3: " + std::to_string(huge.size()) + " bytes, longer than the 65536 a line may have; skipped");
+  EXPECT_EQ(lines[3]["side"], "b");
+  EXPECT_EQ(lines[4]["error"], "line 5: 65537 bytes, longer than the 65536 a line may have; skipped");
+}
+
+TEST(Analyse, AMessageQuotesAShortExcerptOfWhatItFound) {
+  const BadLine cases[] = {
+      {"5/5/5/5/5 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww 0",
+       "side: expected w or b, found 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...' (44 bytes)"},
+      // Cut between characters, never inside one.
+      {"5/5/5/5/5 w 1\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
+       "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82",
+       "level: expected 0..9, found '1\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
+       "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82...' (34 bytes)"},
+  };
+  for (const BadLine& c : cases) EXPECT_EQ(ParseAnalyseLine(c.line).error, c.message);
+  const std::string field(100000, 'q');
+  EXPECT_LT(ParseAnalyseLine("5/5/5/5/5 " + field + " 0").error.size(), 100U);
+}
+
+// A stream buffer that takes `room` bytes and then no more, as a full disk does.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(std::size_t room) : room_(room) {}
+  std::size_t taken = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    const auto fits = static_cast<std::streamsize>(std::min<std::size_t>(static_cast<std::size_t>(n), room_ - taken));
+    taken += static_cast<std::size_t>(fits);
+    return fits;
+  }
+  int_type overflow(int_type c) override { return taken < room_ ? (++taken, c) : traits_type::eof(); }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(Positions, StreamAndStopWhenTheOutputTakesNoMore) {
+  std::ostringstream all;
+  ASSERT_TRUE(WritePositionLines(all, 5000, 3));
+  const std::string lines = all.str();
+  EXPECT_EQ(lines, PositionLines(5000, 3));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5000);
+
+  FullAfter full(1000);
+  std::ostream out(&full);
+  EXPECT_FALSE(WritePositionLines(out, 1000000, 3));
+  EXPECT_EQ(full.taken, 1000U);
+
+  std::istringstream in("5/5/5/5/5 w 0\n");
+  FullAfter none(0);
+  std::ostream nowhere(&none);
+  std::string fault;
+  EXPECT_EQ(RunAnalyse(in, nowhere, 0, &fault), 1);
+  EXPECT_EQ(fault.rfind("cannot write the output", 0), 0U) << fault;
+}
+
 TEST(Arena, PicksTheSubcommandByName) {
   std::istringstream in("5/5/5/5/5 w 0\n");
   std::ostringstream out, err;
