@@ -1,0 +1,339 @@
+#include "server/redis_store.hpp"
+
+#include <hiredis/hiredis.h>
+#include <openssl/sha.h>
+#include <sys/socket.h>
+
+#include <charconv>
+#include <chrono>
+#include <memory>
+
+#include "server/log.hpp"
+
+namespace pk::server {
+
+namespace {
+
+// Helpers every script starts with: the key's fields, and a delivery to the process of a
+// session named "PROCESS.N".
+constexpr const char* kPrelude = R"lua(
+local k = KEYS[1]
+local function get(f) return redis.call('HGET', k, f) or '' end
+local function deliver(holder, payload)
+  if holder == '' then return end
+  local proc = string.match(holder, '^([^.]+)%.')
+  if proc then redis.call('PUBLISH', 'pk:proc:' .. proc, holder .. '\n' .. payload) end
+end
+)lua";
+
+// ARGV: fields and values..., ttl (last)
+constexpr const char* kCreate = R"lua(
+if redis.call('EXISTS', k) == 1 then return 0 end
+for i = 1, #ARGV - 1, 2 do redis.call('HSET', k, ARGV[i], ARGV[i + 1]) end
+redis.call('EXPIRE', k, ARGV[#ARGV])
+return 1
+)lua";
+
+// ARGV: side, token hash, session, ttl, back event
+constexpr const char* kTakeSeat = R"lua(
+if redis.call('EXISTS', k) == 0 or get('r') ~= 'none' then return 0 end
+local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
+if get('h' .. s) ~= '' then return 0 end
+redis.call('HSET', k, 'h' .. s, ARGV[2], 'p' .. s, ARGV[3], 'a' .. s, '0')
+redis.call('EXPIRE', k, ARGV[4])
+deliver(get('p' .. o), ARGV[5])
+return 1
+)lua";
+
+// ARGV: side, session, back event
+constexpr const char* kHold = R"lua(
+if redis.call('EXISTS', k) == 0 then return 0 end
+local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
+local before = get('p' .. s)
+redis.call('HSET', k, 'p' .. s, ARGV[2], 'a' .. s, '0')
+if before ~= '' and before ~= ARGV[2] then deliver(before, '!kick') end
+if before == '' then deliver(get('p' .. o), ARGV[3]) end
+return 1
+)lua";
+
+// ARGV: side, session, now (ms), away event
+constexpr const char* kRelease = R"lua(
+local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
+if get('p' .. s) ~= ARGV[2] then return 0 end
+redis.call('HSET', k, 'p' .. s, '', 'a' .. s, ARGV[3])
+if get('r') == 'none' then deliver(get('p' .. o), ARGV[4]) end
+return 1
+)lua";
+
+// ARGV: version wanted or '', absent side or '', away before (ms), unjoined '1'/'0',
+//       match, version, reason, winner, ttl, events...
+constexpr const char* kCommit = R"lua(
+if redis.call('EXISTS', k) == 0 or get('r') ~= 'none' then return 0 end
+if ARGV[1] ~= '' and get('v') ~= ARGV[1] then return 0 end
+if ARGV[2] ~= '' then
+  local away = tonumber(get('a' .. ARGV[2])) or 0
+  if get('p' .. ARGV[2]) ~= '' or away == 0 or away > tonumber(ARGV[3]) then return 0 end
+end
+if ARGV[4] == '1' and get('h0') ~= '' and get('h1') ~= '' then return 0 end
+redis.call('HSET', k, 'm', ARGV[5], 'v', ARGV[6], 'r', ARGV[7], 'w', ARGV[8])
+redis.call('EXPIRE', k, ARGV[9])
+local p0, p1 = get('p0'), get('p1')
+for i = 10, #ARGV do deliver(p0, ARGV[i]); deliver(p1, ARGV[i]) end
+return 1
+)lua";
+
+struct LuaScript {
+  std::string body;
+  std::string sha;
+};
+
+LuaScript Make(const char* body) {
+  LuaScript s;
+  s.body = std::string(kPrelude) + body;
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(s.body.data()), s.body.size(), digest);
+  static const char* hex = "0123456789abcdef";
+  for (const unsigned char b : digest) {
+    s.sha += hex[b >> 4];
+    s.sha += hex[b & 15];
+  }
+  return s;
+}
+
+const LuaScript& CreateScript() { static const LuaScript s = Make(kCreate); return s; }
+const LuaScript& TakeSeatScript() { static const LuaScript s = Make(kTakeSeat); return s; }
+const LuaScript& HoldScript() { static const LuaScript s = Make(kHold); return s; }
+const LuaScript& ReleaseScript() { static const LuaScript s = Make(kRelease); return s; }
+const LuaScript& CommitScript() { static const LuaScript s = Make(kCommit); return s; }
+
+std::string Key(const std::string& code) { return "pk:room:" + code; }
+
+struct ContextFree {
+  void operator()(redisContext* c) const { redisFree(c); }
+};
+
+// One connection for each thread that asks; reopened after a failure.
+thread_local std::unique_ptr<redisContext, ContextFree> tConnection;
+thread_local const void* tOwner = nullptr;
+
+template <class Int>
+bool ToInt(const std::string& text, Int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+struct RedisStore::Reply {
+  std::unique_ptr<redisReply, void (*)(void*)> reply{nullptr, freeReplyObject};
+  const redisReply* operator->() const { return reply.get(); }
+};
+
+RedisStore::RedisStore(const std::string& address, std::string processId, RoomLifetimes lifetimes,
+                       Deliver deliver)
+    : processId_(std::move(processId)), lifetimes_(lifetimes), deliver_(std::move(deliver)) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0 || !ToInt(address.substr(colon + 1), port_) ||
+      port_ <= 0 || port_ > 65535)
+    throw StoreUnavailable("--redis wants HOST:PORT, not '" + address + "'");
+  host_ = address.substr(0, colon);
+  redisContext* probe = Connect();
+  if (probe == nullptr) throw StoreUnavailable("cannot reach Redis at " + address);
+  redisFree(probe);
+  subscriber_ = std::thread([this] { Subscribe(); });
+}
+
+RedisStore::~RedisStore() {
+  stopping_ = true;
+  if (const int fd = subscriberFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
+  if (subscriber_.joinable()) subscriber_.join();
+}
+
+redisContext* RedisStore::Connect() const {
+  const timeval timeout{2, 0};
+  redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, timeout);
+  if (c == nullptr) return nullptr;
+  if (c->err != 0) {
+    redisFree(c);
+    return nullptr;
+  }
+  return c;
+}
+
+redisContext* RedisStore::ThreadConnection() {
+  if (tOwner != this) {
+    tConnection.reset();
+    tOwner = this;
+  }
+  if (!tConnection) {
+    redisContext* c = Connect();
+    if (c == nullptr) return nullptr;
+    const timeval timeout{2, 0};
+    redisSetTimeout(c, timeout);
+    tConnection.reset(c);
+  }
+  return tConnection.get();
+}
+
+RedisStore::Reply RedisStore::Run(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  std::vector<std::size_t> lengths;
+  for (const std::string& a : args) {
+    argv.push_back(a.data());
+    lengths.push_back(a.size());
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    redisContext* c = ThreadConnection();
+    if (c == nullptr) continue;
+    Reply r;
+    r.reply.reset(static_cast<redisReply*>(
+        redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+    if (r.reply) return r;
+    Log(std::string("redis: ") + (c->errstr[0] != 0 ? c->errstr : "no reply") + "; reconnecting");
+    tConnection.reset();
+  }
+  throw StoreUnavailable("Redis at " + host_ + ":" + std::to_string(port_) + " does not answer");
+}
+
+long long RedisStore::Eval(const std::string& sha, const std::string& body,
+                             std::vector<std::string> keysAndArgs) {
+  std::vector<std::string> args{"EVALSHA", sha, "1"};
+  args.insert(args.end(), keysAndArgs.begin(), keysAndArgs.end());
+  Reply r = Run(args);
+  if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).starts_with("NOSCRIPT")) {
+    args[0] = "EVAL";
+    args[1] = body;
+    r = Run(args);
+  }
+  if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis script: " + std::string(r->str, r->len));
+  if (r->type != REDIS_REPLY_INTEGER) throw StoreUnavailable("redis script: an answer of the wrong kind");
+  return r->integer;
+}
+
+bool RedisStore::Create(const RoomRecord& r) {
+  const LuaScript& s = CreateScript();
+  return Eval(s.sha, s.body,
+                {Key(r.code), "m", r.match, "v", std::to_string(r.version), "h0", r.tokenHash[0],
+                 "h1", r.tokenHash[1], "p0", r.holder[0], "p1", r.holder[1], "a0",
+                 std::to_string(r.awaySince[0]), "a1", std::to_string(r.awaySince[1]), "r",
+                 wire::EndReasonName(r.reason), "w", std::to_string(r.winner),
+                 std::to_string(lifetimes_.unjoinedStoreSeconds())}) == 1;
+}
+
+std::optional<RoomRecord> RedisStore::Load(const std::string& code) {
+  const Reply reply = Run({"HGETALL", Key(code)});
+  if (reply->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("HGETALL: an answer of the wrong kind");
+  if (reply->elements == 0) return std::nullopt;
+  RoomRecord r;
+  r.code = code;
+  bool ok = true, sawMatch = false;
+  for (std::size_t i = 0; i + 1 < reply->elements; i += 2) {
+    const redisReply* f = reply->element[i];
+    const redisReply* v = reply->element[i + 1];
+    if (f->type != REDIS_REPLY_STRING || v->type != REDIS_REPLY_STRING) continue;
+    const std::string field(f->str, f->len), value(v->str, v->len);
+    if (field == "m") {
+      r.match = value;
+      sawMatch = true;
+    } else if (field == "v") {
+      ok = ok && ToInt(value, r.version);
+    } else if (field.size() == 2 && (field[1] == '0' || field[1] == '1')) {
+      const int s = field[1] - '0';
+      if (field[0] == 'h') r.tokenHash[s] = value;
+      if (field[0] == 'p') r.holder[s] = value;
+      if (field[0] == 'a') ok = ok && ToInt(value, r.awaySince[s]);
+    } else if (field == "r") {
+      bool known = false;
+      for (wire::EndReason e : {wire::EndReason::None, wire::EndReason::Rules, wire::EndReason::GaveUp,
+                                wire::EndReason::Away, wire::EndReason::Expired})
+        if (value == wire::EndReasonName(e)) r.reason = e, known = true;
+      ok = ok && known;
+    } else if (field == "w") {
+      ok = ok && ToInt(value, r.winner);
+    }
+  }
+  if (!ok || !sawMatch) {
+    Log("redis: the room " + code + " has a damaged record; treated as gone");
+    return std::nullopt;
+  }
+  return r;
+}
+
+bool RedisStore::TakeSeat(const std::string& code, int side, const std::string& tokenHash,
+                          const std::string& session) {
+  const LuaScript& s = TakeSeatScript();
+  return Eval(s.sha, s.body,
+                {Key(code), std::to_string(side), tokenHash, session,
+                 std::to_string(lifetimes_.playingSeconds), PresenceEvent(side, true)}) == 1;
+}
+
+bool RedisStore::Hold(const std::string& code, int side, const std::string& session) {
+  const LuaScript& s = HoldScript();
+  return Eval(s.sha, s.body, {Key(code), std::to_string(side), session, PresenceEvent(side, true)}) == 1;
+}
+
+void RedisStore::Release(const std::string& code, int side, const std::string& session,
+                         std::int64_t nowMs) {
+  const LuaScript& s = ReleaseScript();
+  Eval(s.sha, s.body,
+         {Key(code), std::to_string(side), session, std::to_string(nowMs), PresenceEvent(side, false)});
+}
+
+bool RedisStore::Commit(const std::string& code, const Condition& when, const std::string& match,
+                        std::uint64_t version, wire::EndReason reason, int winner,
+                        const std::vector<std::string>& events) {
+  const LuaScript& s = CommitScript();
+  std::vector<std::string> args{
+      Key(code),
+      when.version ? std::to_string(*when.version) : std::string(),
+      when.absentSide >= 0 ? std::to_string(when.absentSide) : std::string(),
+      std::to_string(when.awayBefore),
+      when.unjoined ? "1" : "0",
+      match,
+      std::to_string(version),
+      wire::EndReasonName(reason),
+      std::to_string(winner),
+      std::to_string(reason != wire::EndReason::None ? lifetimes_.overSeconds : lifetimes_.playingSeconds)};
+  args.insert(args.end(), events.begin(), events.end());
+  return Eval(s.sha, s.body, std::move(args)) == 1;
+}
+
+// The process's channel: every delivery to its sessions, in the order the scripts ran.
+void RedisStore::Subscribe() {
+  const std::string channel = "pk:proc:" + processId_;
+  int backoffMs = 100;
+  while (!stopping_) {
+    std::unique_ptr<redisContext, ContextFree> c(Connect());
+    if (!c) {
+      Log("redis: cannot reach Redis for the channel; trying again");
+      std::this_thread::sleep_for(std::chrono::milliseconds(backoffMs));
+      backoffMs = std::min(backoffMs * 2, 5000);
+      continue;
+    }
+    subscriberFd_ = c->fd;
+    const char* argv[] = {"SUBSCRIBE", channel.c_str()};
+    const std::size_t lengths[] = {9, channel.size()};
+    if (redisAppendCommandArgv(c.get(), 2, argv, lengths) != REDIS_OK) continue;
+    backoffMs = 100;
+    for (;;) {
+      void* raw = nullptr;
+      if (redisGetReply(c.get(), &raw) != REDIS_OK) break;
+      Reply r;
+      r.reply.reset(static_cast<redisReply*>(raw));
+      if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) continue;
+      const redisReply* kind = r->element[0];
+      const redisReply* body = r->element[2];
+      if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
+          body->type != REDIS_REPLY_STRING)
+        continue;
+      const std::string_view text(body->str, body->len);
+      const std::size_t newline = text.find('\n');
+      if (newline == std::string_view::npos) continue;
+      deliver_({{std::string(text.substr(0, newline)), std::string(text.substr(newline + 1))}});
+    }
+    subscriberFd_ = -1;
+    if (!stopping_) Log("redis: the channel's connection ended; reconnecting (deliveries meanwhile are lost)");
+  }
+}
+
+}  // namespace pk::server
