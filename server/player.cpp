@@ -130,7 +130,7 @@ void Player::OnText(std::string_view frame) {
   if (!pace_.Take(std::chrono::steady_clock::now())) {
     // One word per flood, not one per message; a flood that goes on ends the connection.
     if (drops_++ == 0) Refuse(RefusalReason::TooFast, "more messages a second than a player sends");
-    if (drops_ >= context_.limits.dropsBeforeClose) {
+    if (drops_ == context_.limits.dropsBeforeClose) {
       Note("closed: flooding");
       Close("too many messages");
     }

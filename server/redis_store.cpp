@@ -141,6 +141,15 @@ RedisStore::RedisStore(const std::string& address, std::string processId, RoomLi
   if (probe == nullptr) throw StoreUnavailable("cannot reach Redis at " + address);
   redisFree(probe);
   subscriber_ = std::thread([this] { Subscribe(); });
+  // Serving before the channel is open would lose what the friend's process sends.
+  std::unique_lock lock(subscribedMutex_);
+  if (!subscribedCv_.wait_for(lock, std::chrono::seconds(5), [this] { return subscribed_; })) {
+    lock.unlock();
+    stopping_ = true;
+    if (const int fd = subscriberFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
+    subscriber_.join();
+    throw StoreUnavailable("cannot subscribe to this process's channel at " + address);
+  }
 }
 
 RedisStore::~RedisStore() {
@@ -322,6 +331,12 @@ void RedisStore::Subscribe() {
       r.reply.reset(static_cast<redisReply*>(raw));
       if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) continue;
       const redisReply* kind = r->element[0];
+      if (kind->type == REDIS_REPLY_STRING && std::string_view(kind->str, kind->len) == "subscribe") {
+        std::lock_guard lock(subscribedMutex_);
+        subscribed_ = true;
+        subscribedCv_.notify_all();
+        continue;
+      }
       const redisReply* body = r->element[2];
       if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
           body->type != REDIS_REPLY_STRING)

@@ -11,6 +11,7 @@
 // one more thread reads the process's channel.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ class RedisStore final : public RoomStore {
   Deliver deliver_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> subscriberFd_{-1};
+  std::mutex subscribedMutex_;
+  std::condition_variable subscribedCv_;
+  bool subscribed_ = false;
   std::thread subscriber_;
 };
 

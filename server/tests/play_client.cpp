@@ -1,5 +1,7 @@
 #include "server/tests/play_client.hpp"
 
+#include "rules/cpu_decision.hpp"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -254,6 +256,54 @@ bool PlayClient::Follow(const wire::ServerMessage& message) {
     return match && wire::ApplyStep(*match, *a);
   }
   return true;
+}
+
+// ---- A match between two clients --------------------------------------------------------
+
+wire::ServerMessage Read(PlayClient& c, std::chrono::milliseconds within) {
+  std::optional<wire::ServerMessage> m = c.Next(within);
+  if (!m) throw std::runtime_error("no message in time (closed: '" + c.closeReason() + "')");
+  if (!c.Follow(*m)) throw std::runtime_error("an applied step that does not follow the client's copy");
+  return *m;
+}
+
+void Seat(PlayClient& a, PlayClient& b, wire::FirstMove first) {
+  a.Send(wire::OpenRoom{first});
+  Expect<wire::Seated>(a);
+  Expect<wire::MatchView>(a);
+  b.Send(wire::JoinRoom{a.room});
+  Expect<wire::Seated>(b);
+  Expect<wire::MatchView>(b);
+  if (!Expect<wire::Presence>(a).present) throw std::runtime_error("the opener heard the friend leave");
+  if (FormatMatchState(*a.match) != FormatMatchState(*b.match) || a.side != 1 - b.side)
+    throw std::runtime_error("the two seats see different rooms");
+}
+
+PlayClient& Mover(PlayClient& a, PlayClient& b) { return a.match->nowPlayer() == a.side ? a : b; }
+
+wire::StepRequest StepOf(const PlayClient& c, GridPos from, GridPos to) {
+  return {c.token, c.match->version(), from, to};
+}
+
+void PlayOne(PlayClient& a, PlayClient& b, int level, Random& random) {
+  PlayClient& mover = Mover(a, b);
+  const CpuChoice choice = DecideCpuMove(*mover.match, level, random);
+  mover.Send(StepOf(mover, choice.die->Pos, choice.tile));
+  const wire::AppliedStep sa = ReadUntil<wire::AppliedStep>(a);
+  const wire::AppliedStep sb = ReadUntil<wire::AppliedStep>(b);
+  if (wire::FormatServerMessage(sa) != wire::FormatServerMessage(sb))
+    throw std::runtime_error("the two seats were sent different steps");
+}
+
+int PlayToEnd(PlayClient& a, PlayClient& b, int level, Random& random) {
+  while (!a.match->over()) PlayOne(a, b, level, random);
+  const wire::MatchEnd ea = Expect<wire::MatchEnd>(a), eb = Expect<wire::MatchEnd>(b);
+  if (ea.winner != a.match->Winner() || eb.winner != ea.winner || ea.reason != wire::EndReason::Rules ||
+      eb.reason != ea.reason)
+    throw std::runtime_error("the end disagrees with the match");
+  if (FormatMatchState(*a.match) != FormatMatchState(*b.match))
+    throw std::runtime_error("the two seats ended in different positions");
+  return ea.winner;
 }
 
 }  // namespace pk::server::testing

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/random.hpp"
 #include "rules/match_state.hpp"
 #include "wire/messages.hpp"
 
@@ -114,5 +116,40 @@ class PlayClient {
   std::unique_ptr<Impl> impl_;
   std::string closeReason_;
 };
+
+// ---- A match between two clients --------------------------------------------------------
+
+// Reads one message and keeps the client's copy in step; throws when none comes in time or
+// an applied step does not follow the copy.
+wire::ServerMessage Read(PlayClient& c, std::chrono::milliseconds within = std::chrono::seconds(10));
+
+// Reads until a T comes (throws on a refusal on the way).
+template <class T>
+T ReadUntil(PlayClient& c, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+  for (;;) {
+    wire::ServerMessage m = Read(c, within);
+    if (auto* t = std::get_if<T>(&m)) return *t;
+    if (auto* r = std::get_if<wire::Refusal>(&m))
+      throw std::runtime_error(std::string("refused: ") + wire::RefusalReasonName(r->reason) + ": " + r->text);
+  }
+}
+
+// The next message, which must be a T.
+template <class T>
+T Expect(PlayClient& c, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+  wire::ServerMessage m = Read(c, within);
+  if (auto* t = std::get_if<T>(&m)) return *t;
+  throw std::runtime_error("another message than expected: " + wire::FormatServerMessage(m));
+}
+
+// a opens, b joins; both hold the opening, and a has heard b come.
+void Seat(PlayClient& a, PlayClient& b, wire::FirstMove first);
+// The client whose side is to move.
+PlayClient& Mover(PlayClient& a, PlayClient& b);
+wire::StepRequest StepOf(const PlayClient& c, GridPos from, GridPos to);
+// One step chosen by the CPU at `level` for the side to move; both clients read it.
+void PlayOne(PlayClient& a, PlayClient& b, int level, Random& random);
+// Plays to the end; both must be told the same winner, the one their copies name.
+int PlayToEnd(PlayClient& a, PlayClient& b, int level, Random& random);
 
 }  // namespace pk::server::testing

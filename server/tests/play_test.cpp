@@ -28,72 +28,7 @@ using wire::RefusalReason;
 const std::vector<std::string> kFast = {"--opens-per-minute", "100000", "--joins-per-minute", "100000",
                                         "--messages-per-second", "100000"};
 
-// Reads one message and keeps the client's copy in step; a step that does not follow fails.
-wire::ServerMessage Read(PlayClient& c, std::chrono::milliseconds within = 10s) {
-  std::optional<wire::ServerMessage> m = c.Next(within);
-  if (!m) throw std::runtime_error("no message in time (closed: '" + c.closeReason() + "')");
-  if (!c.Follow(*m)) throw std::runtime_error("an applied step that does not follow the client's copy");
-  return *m;
-}
-
-template <class T>
-T ReadUntil(PlayClient& c, std::chrono::milliseconds within = 10s) {
-  for (;;) {
-    wire::ServerMessage m = Read(c, within);
-    if (auto* t = std::get_if<T>(&m)) return *t;
-    if (auto* r = std::get_if<wire::Refusal>(&m))
-      throw std::runtime_error(std::string("refused: ") + wire::RefusalReasonName(r->reason) + ": " + r->text);
-  }
-}
-
-template <class T>
-T Expect(PlayClient& c, std::chrono::milliseconds within = 10s) {
-  wire::ServerMessage m = Read(c, within);
-  if (auto* t = std::get_if<T>(&m)) return *t;
-  throw std::runtime_error("another message than expected: " + wire::FormatServerMessage(m));
-}
-
 RefusalReason ExpectRefusal(PlayClient& c) { return Expect<wire::Refusal>(c).reason; }
-
-// a opens, b joins; both hold the opening.
-void Seat(PlayClient& a, PlayClient& b, wire::FirstMove first) {
-  a.Send(wire::OpenRoom{first});
-  Expect<wire::Seated>(a);
-  Expect<wire::MatchView>(a);
-  b.Send(wire::JoinRoom{a.room});
-  Expect<wire::Seated>(b);
-  Expect<wire::MatchView>(b);
-  EXPECT_EQ(Expect<wire::Presence>(a).present, true);
-  ASSERT_EQ(FormatMatchState(*a.match), FormatMatchState(*b.match));
-  ASSERT_EQ(a.side, 1 - b.side);
-}
-
-PlayClient& Mover(PlayClient& a, PlayClient& b) { return a.match->nowPlayer() == a.side ? a : b; }
-
-wire::StepRequest StepOf(const PlayClient& c, GridPos from, GridPos to) {
-  return {c.token, c.match->version(), from, to};
-}
-
-// One step chosen by the CPU for the side to move; both clients read it.
-void PlayOne(PlayClient& a, PlayClient& b, int level, Random& random) {
-  PlayClient& mover = Mover(a, b);
-  const CpuChoice choice = DecideCpuMove(*mover.match, level, random);
-  mover.Send(StepOf(mover, choice.die->Pos, choice.tile));
-  const wire::AppliedStep sa = ReadUntil<wire::AppliedStep>(a);
-  const wire::AppliedStep sb = ReadUntil<wire::AppliedStep>(b);
-  EXPECT_EQ(wire::FormatServerMessage(sa), wire::FormatServerMessage(sb));
-}
-
-// Plays to the end; returns the winner both were told.
-int PlayToEnd(PlayClient& a, PlayClient& b, int level, Random& random) {
-  while (!a.match->over()) PlayOne(a, b, level, random);
-  const wire::MatchEnd ea = Expect<wire::MatchEnd>(a), eb = Expect<wire::MatchEnd>(b);
-  EXPECT_EQ(ea.winner, a.match->Winner());
-  EXPECT_EQ(eb.winner, ea.winner);
-  EXPECT_EQ(ea.reason, wire::EndReason::Rules);
-  EXPECT_EQ(FormatMatchState(*a.match), FormatMatchState(*b.match));
-  return ea.winner;
-}
 
 TEST(PlayServer, TwoClientsPlayAThousandWholeMatches) {
   ServerProcess server(kFast);
@@ -281,7 +216,8 @@ TEST(PlayServer, ServesThePageAndNothingOutsideIt) {
 // ---- A hostile client ---------------------------------------------------------------------
 
 TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
-  ServerProcess server;
+  // The players' pace allows the match's last turns played at the machine's speed.
+  ServerProcess server({"--messages-per-second", "50"});
   Random random(11);
   PlayClient a(server.port()), b(server.port());
   Seat(a, b, wire::FirstMove::First);
@@ -357,7 +293,7 @@ TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
   big.SendText(R"({"type":"join","room":")" + std::string(5000, 'A') + "\"}");
   EXPECT_TRUE(big.ClosedByServer());
   PlayClient flood(server.port());
-  for (int i = 0; i < 400; ++i) flood.SendText(R"({"type":"join","room":"333333"})");
+  for (int i = 0; i < 600; ++i) flood.SendText(R"({"type":"join","room":"333333"})");
   bool tooFast = false;
   while (auto m = flood.Next(5s))
     if (auto* r = std::get_if<wire::Refusal>(&*m)) tooFast = tooFast || r->reason == RefusalReason::TooFast;
@@ -367,8 +303,12 @@ TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
   // Nothing of it reached the match, and the server plays on.
   EXPECT_FALSE(waiter.Next(200ms).has_value()) << "the friend heard of something";
   PlayToEnd(a, b, 6, random);
-  PlayClient fresh(server.port()), friendOfFresh(server.port());
-  Seat(fresh, friendOfFresh, wire::FirstMove::Second);
+  // The flood used up the address's join attempts for the minute; rooms still open.
+  PlayClient fresh(server.port());
+  fresh.Send(wire::JoinRoom{"333333"});
+  EXPECT_EQ(ExpectRefusal(fresh), RefusalReason::TooManyJoins);
+  fresh.Send(wire::OpenRoom{wire::FirstMove::Second});
+  EXPECT_EQ(Expect<wire::Seated>(fresh).side, 1);
   EXPECT_NE(server.LogText().find("refused bad_token"), std::string::npos);
   EXPECT_EQ(server.LogText().find(mover.token), std::string::npos) << "a token in the log";
 }
