@@ -31,8 +31,11 @@ std::string Base64Sha256(std::string_view text) {
 // The contents of every <tag ...>...</tag> block without a src attribute.
 std::vector<std::string_view> InlineBlocks(std::string_view html, std::string_view tag) {
   std::vector<std::string_view> blocks;
-  const std::string open = "<" + std::string(tag);
-  const std::string close = "</" + std::string(tag) + ">";
+  // Built by appending: GCC 12 warns wrongly (-Wrestrict) of "<" + std::string at -O2.
+  std::string open = "<", close = "</";
+  open += tag;
+  close += tag;
+  close += '>';
   for (std::size_t at = 0;;) {
     const std::size_t start = html.find(open, at);
     if (start == std::string_view::npos) break;

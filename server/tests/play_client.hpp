@@ -66,6 +66,7 @@ class RedisProcess {
   RedisProcess();
   ~RedisProcess();
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  pid_t pid() const { return process_->pid(); }
 
  private:
   std::string dir_;
