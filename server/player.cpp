@@ -148,16 +148,11 @@ void Player::OnText(std::string_view frame) {
 }
 
 bool Player::SendState(const RoomRecord& r) {
-  MatchStateParse parsed = ParseMatchState(r.match);
-  if (!parsed.state) {
-    Note("the stored match is unreadable: " + parsed.error);
-    Refuse(RefusalReason::Unavailable, "the room's record is damaged");
-    return false;
-  }
+  if (!Remember(r)) return false;
   wire::MatchView view;
   view.room = r.code;
   view.you = side_;
-  view.match = std::move(*parsed.state);
+  view.match = *known_;
   for (int s = 0; s < PLAYER_MAX; ++s) view.present[s] = !r.holder[s].empty();
   view.winner = r.winner;
   view.reason = r.reason;
@@ -170,14 +165,30 @@ void Player::Sit(const RoomRecord& record, int side, std::string tokenHash) {
   room_ = record.code;
   side_ = side;
   tokenHash_ = std::move(tokenHash);
+  known_.reset();
+  joined_ = record.joined();
   idleTimer_.cancel();
   WatchFriend(record);
+}
+
+bool Player::Remember(const RoomRecord& record) {
+  MatchStateParse parsed = ParseMatchState(record.match);
+  if (!parsed.state) {
+    known_.reset();
+    Note("the stored match is unreadable: " + parsed.error);
+    Refuse(RefusalReason::Unavailable, "the room's record is damaged");
+    return false;
+  }
+  known_ = std::move(*parsed.state);
+  joined_ = record.joined();
+  return true;
 }
 
 void Player::Stand() {
   seated_ = false;
   room_.clear();
   tokenHash_.clear();
+  known_.reset();
   awayTimer_.cancel();
   unjoinedTimer_.cancel();
   ArmIdleTimer();
@@ -333,24 +344,24 @@ void Player::Handle(const wire::ResumeSeat& m) {
 
 void Player::Handle(const wire::StepRequest& m) {
   if (!CheckSeat(m.token)) return;
-  const std::optional<RoomRecord> r = context_.store->Load(room_);
-  if (!r) {
-    Stand();
-    return Refuse(RefusalReason::NoRoom, "the room has closed");
+  // What this seat knows is enough while it is at the step's version; otherwise the store
+  // says how the match stands.
+  if (!known_ || !joined_ || m.version != known_->version()) {
+    const std::optional<RoomRecord> r = context_.store->Load(room_);
+    if (!r) {
+      Stand();
+      return Refuse(RefusalReason::NoRoom, "the room has closed");
+    }
+    if (!Remember(*r)) return;
+    // A repeated or stale step, or one after the end: the whole state tells the client where
+    // the match stands.
+    if (r->over() || m.version != known_->version()) {
+      SendState(*r);
+      return;
+    }
+    if (!r->joined()) return Refuse(RefusalReason::NotYourTurn, "the friend has not joined yet");
   }
-  MatchStateParse parsed = ParseMatchState(r->match);
-  if (!parsed.state) {
-    Note("the stored match is unreadable: " + parsed.error);
-    return Refuse(RefusalReason::Unavailable, "the room's record is damaged");
-  }
-  MatchState& match = *parsed.state;
-  // A repeated or stale step, or one after the end: the whole state tells the client where
-  // the match stands.
-  if (r->over() || m.version != match.version()) {
-    SendState(*r);
-    return;
-  }
-  if (!r->joined()) return Refuse(RefusalReason::NotYourTurn, "the friend has not joined yet");
+  MatchState match = *known_;
   if (match.nowPlayer() != side_) return Refuse(RefusalReason::NotYourTurn, "it is the friend's turn");
   const Euler rolled = SecureRoll();
   const StepResult result = match.Apply({m.from, m.to}, rolled);
@@ -365,14 +376,16 @@ void Player::Handle(const wire::StepRequest& m) {
     events.push_back(wire::FormatServerMessage(wire::MatchEnd{winner, reason}));
   }
   Condition when;
-  when.version = r->version;
+  when.version = m.version;
   if (!context_.store->Commit(room_, when, FormatMatchState(match), match.version(), reason,
                               winner, events)) {
     // Somebody else changed the room first (the friend gave up, a seat stayed away too
-    // long): the client learns how it stands now.
+    // long, another connection of this seat stepped): the client learns how it stands now.
+    known_.reset();
     if (const std::optional<RoomRecord> now = context_.store->Load(room_)) SendState(*now);
     return;
   }
+  // known_ follows with the step's delivery, which comes to this seat too.
   if (!goesOn) Note(winner == side_ ? "won by the rules" : "lost by the rules");
 }
 
@@ -407,9 +420,12 @@ void Player::OnDelivery(const std::string& payload) {
     return;
   }
   Send(payload);
-  if (const auto* presence = std::get_if<wire::Presence>(&*parsed.message)) {
+  if (const auto* step = std::get_if<wire::AppliedStep>(&*parsed.message)) {
+    if (known_ && !wire::ApplyStep(*known_, *step)) known_.reset();  // missed one: ask the store
+  } else if (const auto* presence = std::get_if<wire::Presence>(&*parsed.message)) {
     if (presence->side == side_) return;
     if (presence->present) {
+      joined_ = true;
       awayTimer_.cancel();
       unjoinedTimer_.cancel();
     } else {

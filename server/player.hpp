@@ -12,11 +12,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "server/limits.hpp"
+#include "rules/match_state.hpp"
 #include "server/store.hpp"
 #include "wire/messages.hpp"
 
@@ -89,6 +91,9 @@ class Player : public std::enable_shared_from_this<Player> {
   // The whole state of our room from its record; false (and a refusal sent) when it is unreadable.
   bool SendState(const RoomRecord& record);
   bool CheckSeat(const std::string& token);
+  // Takes the record's match as the one this seat knows; false (and a refusal sent) when it
+  // is unreadable.
+  bool Remember(const RoomRecord& record);
   // Sit in the room's seat `side` (after open, join or resume) and start its clocks.
   void Sit(const RoomRecord& record, int side, std::string tokenHash);
   void Stand();
@@ -111,6 +116,10 @@ class Player : public std::enable_shared_from_this<Player> {
   std::string room_;
   int side_ = 0;
   std::string tokenHash_;
+  // The match as this seat last heard it, kept with the steps delivered to it: a step is
+  // checked against it and written only if the store's version still agrees.
+  std::optional<MatchState> known_;
+  bool joined_ = false;
 
   boost::asio::steady_timer idleTimer_;
   boost::asio::steady_timer awayTimer_;

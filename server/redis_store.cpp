@@ -19,10 +19,22 @@ namespace {
 constexpr const char* kPrelude = R"lua(
 local k = KEYS[1]
 local function get(f) return redis.call('HGET', k, f) or '' end
+local function proc(holder) return string.match(holder, '^([^.]+)%.') end
 local function deliver(holder, payload)
-  if holder == '' then return end
-  local proc = string.match(holder, '^([^.]+)%.')
-  if proc then redis.call('PUBLISH', 'pk:proc:' .. proc, holder .. '\n' .. payload) end
+  local p = proc(holder)
+  if p then redis.call('PUBLISH', 'pk:proc:' .. p, holder .. '\n' .. payload) end
+end
+-- Which seats each process holds, for when it dies: pk:seats:PROCESS has CODE:SIDE.
+local code = string.sub(k, 9)
+local function held(holder, side, yes)
+  local p = proc(holder)
+  if not p then return end
+  if yes then
+    redis.call('SADD', 'pk:seats:' .. p, code .. ':' .. side)
+    redis.call('EXPIRE', 'pk:seats:' .. p, 10800)
+  else
+    redis.call('SREM', 'pk:seats:' .. p, code .. ':' .. side)
+  end
 end
 )lua";
 
@@ -31,6 +43,8 @@ constexpr const char* kCreate = R"lua(
 if redis.call('EXISTS', k) == 1 then return 0 end
 for i = 1, #ARGV - 1, 2 do redis.call('HSET', k, ARGV[i], ARGV[i + 1]) end
 redis.call('EXPIRE', k, ARGV[#ARGV])
+held(get('p0'), '0', true)
+held(get('p1'), '1', true)
 return 1
 )lua";
 
@@ -41,6 +55,7 @@ local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
 if get('h' .. s) ~= '' then return 0 end
 redis.call('HSET', k, 'h' .. s, ARGV[2], 'p' .. s, ARGV[3], 'a' .. s, '0')
 redis.call('EXPIRE', k, ARGV[4])
+held(ARGV[3], s, true)
 deliver(get('p' .. o), ARGV[5])
 return 1
 )lua";
@@ -51,15 +66,22 @@ if redis.call('EXISTS', k) == 0 then return 0 end
 local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
 local before = get('p' .. s)
 redis.call('HSET', k, 'p' .. s, ARGV[2], 'a' .. s, '0')
+held(before, s, false)
+held(ARGV[2], s, true)
 if before ~= '' and before ~= ARGV[2] then deliver(before, '!kick') end
 if before == '' then deliver(get('p' .. o), ARGV[3]) end
 return 1
 )lua";
 
-// ARGV: side, session, now (ms), away event
+// ARGV: side, session (or a process's name and a dot: any session of that process), now (ms),
+//       away event
 constexpr const char* kRelease = R"lua(
 local s, o = ARGV[1], (ARGV[1] == '0') and '1' or '0'
-if get('p' .. s) ~= ARGV[2] then return 0 end
+local holder = get('p' .. s)
+if holder ~= ARGV[2] and not (string.sub(ARGV[2], -1) == '.' and (proc(holder) or '') .. '.' == ARGV[2]) then
+  return 0
+end
+held(holder, s, false)
 redis.call('HSET', k, 'p' .. s, '', 'a' .. s, ARGV[3])
 if get('r') == 'none' then deliver(get('p' .. o), ARGV[4]) end
 return 1
@@ -78,6 +100,7 @@ if ARGV[4] == '1' and get('h0') ~= '' and get('h1') ~= '' then return 0 end
 redis.call('HSET', k, 'm', ARGV[5], 'v', ARGV[6], 'r', ARGV[7], 'w', ARGV[8])
 redis.call('EXPIRE', k, ARGV[9])
 local p0, p1 = get('p0'), get('p1')
+if ARGV[7] ~= 'none' then held(p0, '0', false); held(p1, '1', false) end
 for i = 10, #ARGV do deliver(p0, ARGV[i]); deliver(p1, ARGV[i]) end
 return 1
 )lua";
@@ -141,21 +164,88 @@ RedisStore::RedisStore(const std::string& address, std::string processId, RoomLi
   if (probe == nullptr) throw StoreUnavailable("cannot reach Redis at " + address);
   redisFree(probe);
   subscriber_ = std::thread([this] { Subscribe(); });
+  beat_ = std::thread([this] { Beat(); });
   // Serving before the channel is open would lose what the friend's process sends.
   std::unique_lock lock(subscribedMutex_);
   if (!subscribedCv_.wait_for(lock, std::chrono::seconds(5), [this] { return subscribed_; })) {
     lock.unlock();
-    stopping_ = true;
-    if (const int fd = subscriberFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
-    subscriber_.join();
+    Stop();
     throw StoreUnavailable("cannot subscribe to this process's channel at " + address);
   }
 }
 
-RedisStore::~RedisStore() {
-  stopping_ = true;
+RedisStore::~RedisStore() { Stop(); }
+
+void RedisStore::Stop() {
+  {
+    std::lock_guard lock(subscribedMutex_);
+    stopping_ = true;
+    subscribedCv_.notify_all();
+  }
   if (const int fd = subscriberFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
   if (subscriber_.joinable()) subscriber_.join();
+  if (beat_.joinable()) beat_.join();
+}
+
+namespace {
+constexpr int kBeatMs = 1000;  // each process says it lives this often...
+constexpr int kDeadMs = 5000;  // ...and one silent this long has stopped: its seats are empty
+
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+// The processes' heartbeat, in the sorted set pk:procs (name -> last beat). A process that
+// stops beating (killed, or its machine gone) still holds seats in its rooms' records: the
+// first process to notice claims it and empties them, so the friends hear away and the empty
+// seats' clocks run. One that stops in order leaves with a beat of 0, to be claimed at once.
+void RedisStore::Beat() {
+  std::unique_lock lock(subscribedMutex_);
+  while (!stopping_) {
+    lock.unlock();
+    try {
+      const std::int64_t now = WallMs();
+      Run({"ZADD", "pk:procs", std::to_string(now), processId_});
+      const Reply dead = Run({"ZRANGEBYSCORE", "pk:procs", "-inf", std::to_string(now - kDeadMs)});
+      for (std::size_t i = 0; dead->type == REDIS_REPLY_ARRAY && i < dead->elements; ++i) {
+        const redisReply* e = dead->element[i];
+        if (e->type != REDIS_REPLY_STRING) continue;
+        const std::string name(e->str, e->len);
+        if (name == processId_) continue;
+        if (Run({"ZREM", "pk:procs", name})->integer == 1) ReleaseSeatsOf(name, now);
+      }
+    } catch (const StoreUnavailable& e) {
+      Log(std::string("redis: heartbeat: ") + e.what());
+    }
+    lock.lock();
+    subscribedCv_.wait_for(lock, std::chrono::milliseconds(kBeatMs), [this] { return stopping_.load(); });
+  }
+  lock.unlock();
+  try {
+    Run({"ZADD", "pk:procs", "0", processId_});
+  } catch (const StoreUnavailable&) {
+  }
+}
+
+void RedisStore::ReleaseSeatsOf(const std::string& process, std::int64_t nowMs) {
+  const Reply seats = Run({"SMEMBERS", "pk:seats:" + process});
+  std::size_t emptied = 0;
+  const LuaScript& s = ReleaseScript();
+  for (std::size_t i = 0; seats->type == REDIS_REPLY_ARRAY && i < seats->elements; ++i) {
+    const std::string seat(seats->element[i]->str, seats->element[i]->len);
+    const std::size_t colon = seat.rfind(':');
+    if (colon == std::string::npos || colon + 2 != seat.size()) continue;
+    const int side = seat[colon + 1] - '0';
+    if (side != 0 && side != 1) continue;
+    emptied += static_cast<std::size_t>(Eval(s.sha, s.body,
+                                             {Key(seat.substr(0, colon)), std::to_string(side), process + ".",
+                                              std::to_string(nowMs), PresenceEvent(side, false)}));
+  }
+  Run({"DEL", "pk:seats:" + process});
+  Log("redis: process " + process + " has stopped: " + std::to_string(emptied) + " seats emptied");
 }
 
 redisContext* RedisStore::Connect() const {

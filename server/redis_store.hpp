@@ -6,6 +6,9 @@
 // script publishes what the seats must hear on the channel of each holder's process,
 // pk:proc:ID, which that process alone subscribes to.
 //
+// Each process beats in pk:procs; the seats of one that stops beating are emptied by another
+// (pk:seats:PROCESS lists them), so its players' friends hear away and their clocks run.
+//
 // Commands go through hiredis's argument vectors: no text from a client is ever pasted into one.
 // Each thread has its own connection (calls block for one round trip on loopback or a LAN);
 // one more thread reads the process's channel.
@@ -51,6 +54,9 @@ class RedisStore final : public RoomStore {
   Reply Run(const std::vector<std::string>& args);
   long long Eval(const std::string& sha, const std::string& body, std::vector<std::string> keysAndArgs);
   void Subscribe();
+  void Beat();
+  void ReleaseSeatsOf(const std::string& process, std::int64_t nowMs);
+  void Stop();
 
   std::string host_;
   int port_ = 0;
@@ -62,7 +68,7 @@ class RedisStore final : public RoomStore {
   std::mutex subscribedMutex_;
   std::condition_variable subscribedCv_;
   bool subscribed_ = false;
-  std::thread subscriber_;
+  std::thread subscriber_, beat_;
 };
 
 }  // namespace pk::server

@@ -212,8 +212,10 @@ class Worker {
         r.b.side = -1;
         Send(r.a, wire::FormatClientMessage(wire::OpenRoom{wire::FirstMove::Random}));
       }
-    } else if (std::holds_alternative<wire::Refusal>(m)) {
-      ++samples_.refusals;
+    } else if (const auto* refusal = std::get_if<wire::Refusal>(&m)) {
+      if (samples_.refusals++ < 3)
+        std::fprintf(stderr, "load worker %d: refused %s: %s\n", id_, wire::RefusalReasonName(refusal->reason),
+                     refusal->text.c_str());
     }
   }
 
@@ -356,6 +358,7 @@ void Measure(const Options& o, const std::string& label, std::vector<server::tes
   };
   std::vector<Child> children;
   const auto start = Clock::now();
+  std::fflush(nullptr);  // or every worker writes what is buffered once more
   for (int w = 0; w < o.workers; ++w) {
     int control[2], report[2];
     if (pipe(control) != 0 || pipe(report) != 0) throw std::runtime_error("pipe");

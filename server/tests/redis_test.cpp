@@ -143,9 +143,16 @@ TEST(RedisRooms, PlayersOnTwoProcessesFinishWhenOneDies) {
   east->process().Wait();
   std::optional<wire::ServerMessage> heard = b.Next(1s);
   const bool applied = heard && std::holds_alternative<wire::AppliedStep>(*heard);
-  if (heard) {
+  if (applied) {
     ASSERT_TRUE(b.Follow(*heard));
+    heard = b.Next(10s);
+  } else if (!heard) {
+    heard = b.Next(10s);
   }
+  // The dead process stops beating; another one empties its seats: the friend hears away.
+  ASSERT_TRUE(heard);
+  ASSERT_TRUE(std::holds_alternative<wire::Presence>(*heard)) << wire::FormatServerMessage(*heard);
+  EXPECT_FALSE(std::get<wire::Presence>(*heard).present);
 
   // a comes back on a third process and learns where the match stands.
   ServerProcess north(options, "north");
@@ -157,6 +164,7 @@ TEST(RedisRooms, PlayersOnTwoProcessesFinishWhenOneDies) {
   a->Send(wire::ResumeSeat{room, token});
   const wire::MatchView view = Expect<wire::MatchView>(*a);
   EXPECT_EQ(FormatMatchState(view.match), FormatMatchState(*b.match));
+  EXPECT_TRUE(Expect<wire::Presence>(b).present);
   if (applied) {
     EXPECT_EQ(view.match.version(), copy.version() + 2);  // the step and its turn change
   } else {
