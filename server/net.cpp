@@ -202,7 +202,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       if (!shared_.origins.Allow(req)) {
         const auto origin = req.find(http::field::origin);
         Log("http " + address_ + ": refused /play from origin " +
-            FlatShown(std::string_view(origin->value().data(), origin->value().size())));
+            wire::Shown(std::string_view(origin->value().data(), origin->value().size()), 80));
         return Answer(http::status::forbidden, false, req.version());
       }
       auto session = std::make_shared<PlaySession<Stream>>(*shared_.play, std::move(stream_), address_);
@@ -213,20 +213,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       return Answer(http::status::method_not_allowed, req.keep_alive(), req.version());
     const WebLookup found = shared_.web->Find(target);
     if (!found.file) {
-      if (found.status == 400) Log("http " + address_ + ": refused the path " + FlatShown(target));
+      if (found.status == 400) Log("http " + address_ + ": refused the path " + wire::Shown(target, 80));
       return Answer(found.status == 400 ? http::status::bad_request : http::status::not_found,
                     req.keep_alive(), req.version());
     }
     SendFile(req, *found.file);
-  }
-
-  static std::string FlatShown(std::string_view text) {
-    std::string s;
-    for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      s += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-    }
-    return s;
   }
 
   template <class Body>

@@ -115,11 +115,7 @@ LuaScript Make(const char* body) {
   s.body = std::string(kPrelude) + body;
   unsigned char digest[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(s.body.data()), s.body.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  for (const unsigned char b : digest) {
-    s.sha += hex[b >> 4];
-    s.sha += hex[b & 15];
-  }
+  s.sha = wire::HexOf(digest, sizeof digest);
   return s;
 }
 

@@ -43,13 +43,7 @@ std::string NewRoomCode() {
 std::string TokenHash(std::string_view token) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return wire::HexOf(digest, sizeof digest);
 }
 
 bool TokenMatches(std::string_view token, std::string_view hash) {

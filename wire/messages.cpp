@@ -114,23 +114,6 @@ class FlatReader final : public nlohmann::json_sax<json> {
     return false;
   }
 
-  static std::string Shown(std::string_view text) {
-    constexpr std::size_t kMax = 24;
-    std::string s = "'";
-    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
-        s += static_cast<char>(c);
-      } else {
-        static const char* hex = "0123456789abcdef";
-        s += "\\x";
-        s += hex[c >> 4];
-        s += hex[c & 15];
-      }
-    }
-    return s + (text.size() > kMax ? "'..." : "'");
-  }
-
  private:
   bool Put(Scalar s) {
     if (depth_ == 0) return Fail("a message is an object");
@@ -242,7 +225,7 @@ class Fields {
     if (!ok()) return;
     for (const Entry& e : entries_)
       if (!e.used) {
-        Fail("unknown field " + FlatReader::Shown(e.key));
+        Fail("unknown field " + Shown(e.key));
         return;
       }
   }
@@ -381,15 +364,33 @@ bool IsToken(std::string_view text) {
   return true;
 }
 
-std::string TokenFrom(const std::array<std::uint8_t, TOKEN_BYTES>& bytes) {
+std::string HexOf(const std::uint8_t* data, std::size_t size) {
   static const char* hex = "0123456789abcdef";
   std::string t;
-  t.reserve(TOKEN_LENGTH);
-  for (const std::uint8_t b : bytes) {
-    t += hex[b >> 4];
-    t += hex[b & 15];
+  t.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    t += hex[data[i] >> 4];
+    t += hex[data[i] & 15];
   }
   return t;
+}
+
+std::string TokenFrom(const std::array<std::uint8_t, TOKEN_BYTES>& bytes) {
+  return HexOf(bytes.data(), bytes.size());
+}
+
+std::string Shown(std::string_view text, std::size_t max) {
+  std::string s = "'";
+  for (std::size_t i = 0; i < text.size() && i < max; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      const std::uint8_t byte = c;
+      s += "\\x" + HexOf(&byte, 1);
+    }
+  }
+  return s + (text.size() > max ? "'..." : "'");
 }
 
 // ---- Names ------------------------------------------------------------------------------
@@ -462,7 +463,7 @@ ClientParse ParseClientMessage(std::string_view text) {
   } else if (type == "give_up") {
     message = GiveUp{f.Token("token")};
   } else {
-    return Refused<ClientMessage>("unknown type " + FlatReader::Shown(type) +
+    return Refused<ClientMessage>("unknown type " + Shown(type) +
                                   "; expected open, join, resume, step or give_up");
   }
   f.Finish();
@@ -568,7 +569,7 @@ ServerParse ParseServerMessage(std::string_view text) {
     m.text = f.String("text");
     message = std::move(m);
   } else {
-    return Refused<ServerMessage>("unknown type " + FlatReader::Shown(type));
+    return Refused<ServerMessage>("unknown type " + Shown(type));
   }
   f.Finish();
   if (!f.ok()) return Refused<ServerMessage>(type + ": " + f.error());

@@ -89,6 +89,9 @@ struct Room {
   std::optional<MatchState> match;
   std::string code;
   bool thinking = false, waiting = false, burstStep = false;
+  // b joins the next match once it has heard the last one end on its own connection, as a
+  // player would; a's open may come back first.
+  bool bFree = true, joinDue = false;
   Clock::time_point sentAt;
   int ready = 0;  // seats with the opening, for the first think
 };
@@ -174,14 +177,15 @@ class Worker {
       if (isA) {
         r.code = s->room;
         const bool first = r.b.side < 0 && !r.b.ws.next_layer().is_open();
-        const auto join = [this, &r] { Send(r.b, wire::FormatClientMessage(wire::JoinRoom{r.code})); };
         if (first) {
-          Connect(r.b, ports_[1], [this, &r, join] {
+          Connect(r.b, ports_[1], [this, &r] {
             Read(r, r.b);
-            join();
+            Join(r);
           });
+        } else if (r.bFree) {
+          Join(r);
         } else {
-          join();
+          r.joinDue = true;
         }
       }
     } else if (auto* v = std::get_if<wire::MatchView>(&m)) {
@@ -206,6 +210,10 @@ class Worker {
         if (!r.match->over()) Think(r);
       }
     } else if (std::holds_alternative<wire::MatchEnd>(m)) {
+      if (!isA) {
+        r.bFree = true;
+        if (r.joinDue) Join(r);
+      }
       if (isA) {
         if (measuring_) ++samples_.matches;
         r.match.reset();
@@ -217,6 +225,12 @@ class Worker {
         std::fprintf(stderr, "load worker %d: refused %s: %s\n", id_, wire::RefusalReasonName(refusal->reason),
                      refusal->text.c_str());
     }
+  }
+
+  void Join(Room& r) {
+    r.joinDue = false;
+    r.bFree = false;
+    Send(r.b, wire::FormatClientMessage(wire::JoinRoom{r.code}));
   }
 
   void Think(Room& r) {

@@ -137,7 +137,7 @@ TEST(PlayServer, OnlyAllowedPagesMayPlay) {
   EXPECT_THROW(PlayClient(server.port(), "null"), std::exception);
   EXPECT_NO_THROW(PlayClient(server.port(), "https://friend.example"));
   EXPECT_NO_THROW(PlayClient(server.port(), "http://127.0.0.1:" + std::to_string(server.port())));
-  EXPECT_NE(server.LogText().find("refused /play from origin https://evil.example"), std::string::npos);
+  EXPECT_NE(server.LogText().find("refused /play from origin 'https://evil.example'"), std::string::npos);
 }
 
 // ---- The page's folder over HTTP --------------------------------------------------------
@@ -209,7 +209,7 @@ TEST(PlayServer, ServesThePageAndNothingOutsideIt) {
   const std::string two = Raw(port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /game.wasm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(two.find("HTTP/1.1 200 OK"), 0u);
   EXPECT_NE(two.find("HTTP/1.1 200 OK", 10), std::string::npos);
-  EXPECT_NE(server.LogText().find("refused the path /../secret.txt"), std::string::npos);
+  EXPECT_NE(server.LogText().find("refused the path '/../secret.txt'"), std::string::npos);
   std::filesystem::remove_all(base);
 }
 
