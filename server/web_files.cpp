@@ -131,7 +131,8 @@ std::optional<std::string> DecodeTargetPath(std::string_view target) {
 WebRoot::WebRoot(const fs::path& root) {
   if (root.empty()) return;
   root_ = fs::canonical(root);
-  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+  for (const auto& entry :
+       fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".html") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream text;

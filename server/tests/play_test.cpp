@@ -14,6 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
 #include "core/random.hpp"
 #include "rules/cpu_decision.hpp"
 #include "server/tests/play_client.hpp"
@@ -138,6 +145,50 @@ TEST(PlayServer, OnlyAllowedPagesMayPlay) {
   EXPECT_NO_THROW(PlayClient(server.port(), "https://friend.example"));
   EXPECT_NO_THROW(PlayClient(server.port(), "http://127.0.0.1:" + std::to_string(server.port())));
   EXPECT_NE(server.LogText().find("refused /play from origin 'https://evil.example'"), std::string::npos);
+}
+
+TEST(PlayServer, SpeaksTlsWithACertificate) {
+  namespace asio = boost::asio;
+  namespace beast = boost::beast;
+  const std::string dir = TemporaryFolder("pk-tls");
+  const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                           key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  std::ofstream(dir + "/index.html") << "<html></html>";
+  ServerProcess server({"--cert", cert, "--key", key, "--web", dir});
+  EXPECT_EQ(server.url().rfind("https://", 0), 0u) << server.url();
+
+  asio::io_context io;
+  asio::ssl::context tls(asio::ssl::context::tls_client);  // the test's own certificate: not checked
+  const asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), server.port());
+  {
+    beast::ssl_stream<asio::ip::tcp::socket> https(io, tls);
+    https.next_layer().connect(at);
+    https.handshake(asio::ssl::stream_base::client);
+    beast::http::request<beast::http::empty_body> req(beast::http::verb::get, "/", 11);
+    req.set(beast::http::field::host, "127.0.0.1");
+    beast::http::write(https, req);
+    beast::flat_buffer buffer;
+    beast::http::response<beast::http::string_body> res;
+    beast::http::read(https, buffer, res);
+    EXPECT_EQ(res.result_int(), 200);
+    EXPECT_EQ(res.body(), "<html></html>");
+  }
+  beast::websocket::stream<beast::ssl_stream<asio::ip::tcp::socket>> wss(io, tls);
+  beast::get_lowest_layer(wss).connect(at);
+  wss.next_layer().handshake(asio::ssl::stream_base::client);
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  wss.set_option(beast::websocket::stream_base::decorator(
+      [host](beast::websocket::request_type& r) { r.set(beast::http::field::origin, "https://" + host); }));
+  wss.handshake(host, "/play");
+  wss.write(asio::buffer(wire::FormatClientMessage(wire::OpenRoom{wire::FirstMove::Second})));
+  beast::flat_buffer buffer;
+  wss.read(buffer);
+  const auto opened = wire::ParseServerMessage(beast::buffers_to_string(buffer.data()));
+  ASSERT_TRUE(opened) << opened.error;
+  EXPECT_EQ(std::get<wire::Seated>(*opened.message).side, 1);
+  std::filesystem::remove_all(dir);
 }
 
 // ---- The page's folder over HTTP --------------------------------------------------------
