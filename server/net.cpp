@@ -1,6 +1,7 @@
 #include "server/net.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
@@ -318,13 +319,18 @@ struct Server::Impl {
         return;
       }
       const std::string address = AddressOf(socket);
-      socket.set_option(tcp::no_delay(true));
-      if (tls) {
-        using S = beast::ssl_stream<beast::tcp_stream>;
-        std::make_shared<HttpSession<S>>(shared, S(beast::tcp_stream(std::move(socket)), *tls), address)->Start();
-      } else {
-        std::make_shared<HttpSession<beast::tcp_stream>>(shared, beast::tcp_stream(std::move(socket)), address)->Start();
-      }
+      error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      // The session starts on its own thread, the one its socket's io_context runs on.
+      const asio::any_io_executor home = socket.get_executor();
+      asio::post(home, [this, address, s = std::make_shared<tcp::socket>(std::move(socket))]() mutable {
+        if (tls) {
+          using S = beast::ssl_stream<beast::tcp_stream>;
+          std::make_shared<HttpSession<S>>(shared, S(beast::tcp_stream(std::move(*s)), *tls), address)->Start();
+        } else {
+          std::make_shared<HttpSession<beast::tcp_stream>>(shared, beast::tcp_stream(std::move(*s)), address)->Start();
+        }
+      });
       Accept();
     });
   }
@@ -374,13 +380,27 @@ void Server::Listen() {
   port_ = s.acceptor->local_endpoint().port();
 }
 
+namespace {
+// A fault in one connection's handler ends that handler, not the server.
+void RunContext(asio::io_context& context) {
+  for (;;) {
+    try {
+      context.run();
+      return;
+    } catch (const std::exception& e) {
+      Log(std::string("a connection's handler failed: ") + e.what());
+    }
+  }
+}
+}  // namespace
+
 void Server::Run() {
   Impl& s = *impl_;
   s.Accept();
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < s.contexts.size(); ++i)
-    threads.emplace_back([&s, i] { s.contexts[i]->run(); });
-  s.contexts[0]->run();
+    threads.emplace_back([&s, i] { RunContext(*s.contexts[i]); });
+  RunContext(*s.contexts[0]);
   for (std::thread& t : threads) t.join();
 }
 
