@@ -11,11 +11,12 @@ set -euo pipefail
 exec >&2
 pkgs=(build-essential cmake pkg-config libx11-dev
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libglm-dev
-      nlohmann-json3-dev rapidjson-dev libssl-dev libfontconfig-dev fonts-dejavu-core
-      fonts-ipafont-gothic libgl1-mesa-dri librsvg2-bin)
+      nlohmann-json3-dev rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic
+      libgl1-mesa-dri librsvg2-bin libboost-dev libssl-dev libhiredis-dev)
 for flag in "$@"; do
   case "$flag" in
-    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang) ;;
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang
+                   redis-server openssl) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
     --browser) pkgs+=(chromium python3-websocket python3-pil) ;;

@@ -17,14 +17,15 @@ shift || true
   scripts/deps.sh --fuzz
   cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPIPKINGS_FUZZ=ON -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF -DPIPKINGS_SDL=OFF
-  cmake --build build/fuzz -j"$(nproc)" --target fuzz_board_code fuzz_match_state fuzz_save_store
+  cmake --build build/fuzz -j"$(nproc)" \
+    --target fuzz_board_code fuzz_match_state fuzz_save_store fuzz_wire_message
 } >&2
 
 # The save-file target writes a file per input: keep that in memory when we can.
 if [[ -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 status=0
-for target in board_code match_state save_store; do
+for target in board_code match_state save_store wire_message; do
   work="build/fuzz/corpus/$target"
   artifacts="build/fuzz/artifacts/$target"
   mkdir -p "$work" "$artifacts"

@@ -84,7 +84,15 @@ exec_cmd=$(sed -n 's/^Exec=//p' /usr/share/applications/pipkings.desktop)
 program=$(PATH=$user_path command -v "$exec_cmd") || fail "the menu entry's $exec_cmd is not on PATH"
 [ "$(PATH=$user_path pipkings-arena --version)" = "pipkings-arena $version" ] ||
   fail "pipkings-arena --version does not say $version"
-man -w pipkings pipkings-arena >/dev/null || fail "man pages not found"
+[ "$(PATH=$user_path pipkings-server --version)" = "pipkings-server $version" ] ||
+  fail "pipkings-server --version does not say $version"
+man -w pipkings pipkings-arena pipkings-server >/dev/null || fail "man pages not found"
+
+step "the server's systemd unit: installed, not enabled"
+unit=/lib/systemd/system/pipkings-server.service
+[ -f "$unit" ] || fail "no $unit"
+grep -q '^ExecStart=/usr/games/pipkings-server ' "$unit" || fail "the unit does not start /usr/games/pipkings-server"
+compgen -G "/etc/systemd/system/*.wants/pipkings-server.service" >/dev/null && fail "the package enabled the server"
 
 step "$program under Xvfb, as a fresh user"
 mkdir -p "$work/home" "$work/fb"
