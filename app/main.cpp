@@ -1,13 +1,16 @@
-// pipkings: the game in a window, or in a browser page when built with emscripten. It takes no
-// options.
+// pipkings: the game in a window, or in a browser page when built with emscripten. The window
+// takes one option, `--server URL`: the match server for online rooms (default the local
+// server's address); a page plays on the server it came from.
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "app/scenes.hpp"
 #include "platform/app.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/websocket.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/console.h>
@@ -83,13 +86,27 @@ void StartGame() {
 
 }  // namespace
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef __EMSCRIPTEN__
   pk::web::LoadSaveFolder(StartGame);
   return 0;
 #else
+  pk::SdlOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--server" && i + 1 < argc) {
+      options.playServer = argv[++i];
+      if (const pk::WebSocketUrlParse url = pk::ParseWebSocketUrl(options.playServer); !url.url) {
+        std::fprintf(stderr, "pipkings: --server %s: %s\n", options.playServer.c_str(), url.error.c_str());
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "usage: pipkings [--server ws://HOST:PORT/play]\n");
+      return 2;
+    }
+  }
   try {
-    Game game{pk::SdlOptions{}};
+    Game game{std::move(options)};
     game.Boot();
     game.app.Run();
     return 0;

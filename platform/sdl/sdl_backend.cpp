@@ -422,6 +422,15 @@ void SdlBackend::OpenURL(const std::string& url) {
 #endif
 }
 
+std::unique_ptr<WebSocket> SdlBackend::OpenWebSocket(const std::string& url) {
+  if (!sockets_) sockets_ = std::make_unique<PlatformWebSockets>();
+  return sockets_->Open(url);
+}
+
+std::string SdlBackend::PlayServerUrl() const {
+  return options_.playServer.empty() ? PlatformWebSockets::DefaultPlayServer() : options_.playServer;
+}
+
 void SdlBackend::ShowBanner(BannerPosition position) {
   banner_.shown = true;
   banner_.top = position == BannerPosition::Top;

@@ -47,6 +47,7 @@ struct SdlOptions {
   bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
   bool canQuit = true;  // false in a page: the game has no process of its own to end
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
+  std::string playServer;  // PlayServerUrl() (--server); empty: PlatformWebSockets::DefaultPlayServer
   std::string title = "Pip Kings";
 };
 
@@ -84,6 +85,9 @@ class SdlBackend final : public Backend {
   void DestroyBanner() override;
   bool BannerShown() const override { return banner_.shown; }
   void WriteLog(const std::string& line) override;
+  // The platform's own sockets (PlatformWebSockets), made with the first.
+  std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
+  std::string PlayServerUrl() const override;
 
   // For tools, tests and benchmarks.
   // Draws a frame without showing it; ReadPixels then reads it (RGBA, top row first).
@@ -129,6 +133,7 @@ class SdlBackend final : public Backend {
   std::uint64_t counterStart_ = 0;
   double counterPeriod_ = 0;
   std::unique_ptr<StartProfile> startProfile_;  // until the first frame is shown, when asked for
+  std::unique_ptr<PlatformWebSockets> sockets_;
 };
 
 }  // namespace pk
