@@ -74,7 +74,10 @@ Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
           const Rect c{l, b, r - l, t - b};
           const float side = std::min(c.width, c.height), area = c.width * c.height;
           if (side < bestSide || (side == bestSide && area <= bestArea)) continue;
-          if (std::any_of(blocked.begin(), blocked.end(), [&c](const Rect& x) { return c.Overlaps(x); })) continue;
+          // Its far edges, l + (r - l) and b + (t - b), may land a rounding step past r and t:
+          // a room touching a blocked rectangle there does not overlap it.
+          const Rect inner = c.Inflated(-1e-3f);
+          if (std::any_of(blocked.begin(), blocked.end(), [&inner](const Rect& x) { return inner.Overlaps(x); })) continue;
           best = c;
           bestSide = side;
           bestArea = area;

@@ -17,6 +17,15 @@ struct FreeCase {
   Rect free;
 };
 
+// Between a strip whose top is 29 + 6.85 and one from 250.65, b + (t - b) rounds past t: the
+// room there touches the upper strip, it does not overlap it.
+TEST(FreeAreaTest, ARoomTouchingABlockedEdgeAfterRoundingStillCounts) {
+  const Rect bounds{16.15f, 0, 907.8f, 400};
+  const float b = 29 + 6.85f, t = 250.65f;
+  const Rect free = FreeArea(bounds, {{0, 29, 2000, 6.85f}, {0, t, 2000, 200}});
+  EXPECT_EQ(free, (Rect{bounds.x, b, bounds.x + bounds.width - bounds.x, t - b}));
+}
+
 TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
   const Rect window{0, 0, 1000, 2000};
   const FreeCase cases[] = {
