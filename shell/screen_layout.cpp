@@ -25,25 +25,30 @@ void ScreenLayout::Relayout() {
   shape_ = {};
   shape_.screen = seenScreen_;
   shape_.safe = seenSafe_;
-  const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  if (c) c->referenceSize = CanvasReferenceFor(seenScreen_);
   shape_.scale = c ? c->ScaleFor(seenScreen_) : 1;
   shape_.bannerTop = BannerHeight(seenScreen_) / shape_.scale;
   Arrange(shape_);
 }
 
 void ScreenLayout::Arrange(ScreenShape& shape) {
-  shape.landscape = shape.screen.x >= shape.screen.y * landscapeFrom;
+  shape.landscape = shape.screen.x > shape.screen.y * landscapeFrom;
   if (arrange) arrange(shape);
 }
 
-std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale) {
+Vec2 CanvasReferenceFor(Vec2 screen) {
+  return screen.x > screen.y ? Vec2{REFERENCE_LONG, REFERENCE_SHORT} : Vec2{REFERENCE_SHORT, REFERENCE_LONG};
+}
+
+std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale, bool withShifts) {
   std::vector<Rect> out;
   const std::vector<ResolvedWidget> widgets = ResolveWidgets(app.Scenes(), app.ScreenSize());
   for (const KeepClear& k : keep)
     for (const ResolvedWidget& w : widgets)
       if (w.object == k.widget.get() && w.visible) {
         Rect r = w.screenBounds;
-        const float below = k.alsoBelow * scale;
+        const float below = withShifts ? k.alsoBelow * scale : 0;
         r.y -= below;
         r.height += below;
         out.push_back(r);

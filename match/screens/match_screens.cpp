@@ -4,7 +4,8 @@
 //   pipkings-match-screens OUT_DIR [--size WxH] [--lang ja|en]
 //
 // Writes selection.png (a chosen die with its range), lifted_corner.png (white's corner die
-// held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
+// held up), roll_top.png (that die rolled, at the top of its jump), lifted_far_corner.png
+// (black's far corner die held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
 // board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
 // numbers_2p.png (NUMBER faces, 2P's reading from across the device), dialog.png (the
 // return-to-title question, over a two-player match), gameset.png (the banner at its peak),
@@ -98,6 +99,17 @@ int main(int argc, char** argv) {
     s.Tap(0, 0);
     s.Seconds(0.2f);
     s.Shot("lifted_corner.png");
+    // Rolled from the lift: the top of its jump, then landed again.
+    s.Tap(0, 0);
+    s.Seconds(0.7f);
+    s.Shot("roll_top.png");
+    s.ToInput();
+    // Black holds up its far corner die.
+    s.Tap(4, 4);
+    s.Seconds(0.2f);
+    s.Shot("lifted_far_corner.png");
+    s.Tap(1, 4);  // black chooses its 4 and rolls it
+    s.Tap(1, 4);
     s.Tap(1, 0);
     s.Seconds(0.2f);
 

@@ -5,9 +5,10 @@
 //   (or title/screens/title_screens.sh [OUT_DIR] [WxH])
 //
 // Writes title.png, vscpu.png (progress: levels 0 to 2 cleared, 3 open), vsplayer.png,
-// config.png, and tutorial_<page>_<en|ja>.png for pages 0, 5, 7, 9 and 13, each shot while the
-// page's demonstration plays.
+// config.png, and tutorial_<page>_<en|ja>.png for every page, each shot while the page's
+// demonstration plays.
 
+#include <cstdio>
 #include <string>
 
 #include "platform/app.hpp"
@@ -62,10 +63,12 @@ int main(int argc, char** argv) {
       pk::MatchOptions::JapaneseFlg = japanese;
       app.LoadScene(pk::TUTORIAL_SCENE);
       s.Frames(1);
-      for (const int page : {0, 5, 7, 9, 13}) {
+      for (int page = 0; page < pk::TutorialSceneDirector::tutorialPageMax; ++page) {
         while (s.Tutorial().tutorialPageCount < page) s.Tutorial().ClickTutorialR();
         s.Seconds(1.35f);  // popped in, the layout stood, the demonstration is under way
-        s.Shot("tutorial_" + std::to_string(page) + (japanese ? "_ja.png" : "_en.png"));
+        char name[32];
+        std::snprintf(name, sizeof name, "tutorial_%d_%s.png", page, japanese ? "ja" : "en");
+        s.Shot(name);
       }
     }
     return s.failures() ? 1 : 0;
