@@ -94,6 +94,15 @@ float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, Sp
 
 bool Usable(Rect area) { return area.width > 0 && area.height > 0; }
 
+// A die on every cell, lying on it, `half` its half size.
+void AddDieOnEveryCell(std::vector<Vec3>& out, float half) {
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      const Vec3 c = CellPosition({x, y});
+      AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
+    }
+}
+
 }  // namespace
 
 const std::vector<Vec3>& BoardPoints() {
@@ -101,12 +110,7 @@ const std::vector<Vec3>& BoardPoints() {
     std::vector<Vec3> out;
     const float edge = 2 + TILE_WIDTH / 2;
     AddBox(out, {0, 0, 0}, {edge, TILE_HEIGHT / 2, edge});
-    const float half = DIE_SIZE / 2;
-    for (int x = 0; x < TILE_X; ++x)
-      for (int y = 0; y < TILE_Y; ++y) {
-        const Vec3 c = CellPosition({x, y});
-        AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
-      }
+    AddDieOnEveryCell(out, DIE_SIZE / 2);
     return out;
   }();
   return points;
@@ -115,12 +119,7 @@ const std::vector<Vec3>& BoardPoints() {
 const std::vector<Vec3>& HeldDicePoints() {
   static const std::vector<Vec3> points = [] {
     std::vector<Vec3> out;
-    const float half = DIE_SIZE / 2 * UnitController::HELD_SIZE;
-    for (int x = 0; x < TILE_X; ++x)
-      for (int y = 0; y < TILE_Y; ++y) {
-        const Vec3 c = CellPosition({x, y});
-        AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
-      }
+    AddDieOnEveryCell(out, DIE_SIZE / 2 * UnitController::HELD_SIZE);
     return out;
   }();
   return points;

@@ -29,8 +29,9 @@ void BuildDieScene(Scene& s) {
 
 class DieTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.app().RegisterScene("Die", BuildDieScene);
+  void SetUp() override { Boot(BuildDieScene); }
+  void Boot(const SceneBuilder& build) {
+    h.app().RegisterScene("Die", build);
     h.app().Boot("Die");
     h.Step();
     die = h.app().ActiveScene().Find("DiceWhite");
@@ -116,12 +117,7 @@ void BuildDieSceneWithCamera(Scene& s) {
 class DieLineTest : public DieTest {
  protected:
   void SetUp() override {
-    h.app().RegisterScene("Die", BuildDieSceneWithCamera);
-    h.app().Boot("Die");
-    h.Step();
-    die = h.app().ActiveScene().Find("DiceWhite");
-    ASSERT_NE(die, nullptr);
-    uc = die->GetComponent<UnitController>();
+    Boot(BuildDieSceneWithCamera);
     cam = h.app().MainCamera()->object().Position();
   }
   // How far `p` stands off the line from the camera through `foot`.
