@@ -210,7 +210,15 @@ void GameSceneDirector::normalMode() {
         tileHit = o;
         break;
       }
-      if (Contains(hit.name, "DiceWhite") || Contains(hit.name, "DiceBlack")) dieHit = o;
+      if (Contains(hit.name, "DiceWhite") || Contains(hit.name, "DiceBlack")) {
+        // The die held up shows bigger than its tile, over the tiles around it: a hit on it
+        // is a tap on its own tile, whatever lies behind.
+        if (Object* own = HeldDieTile(*o)) {
+          tileHit = own;
+          break;
+        }
+        dieHit = o;
+      }
       if (Contains(hit.name, "BGCol")) bgHit = o;
     }
   }
@@ -227,6 +235,12 @@ void GameSceneDirector::normalMode() {
   } else if (bgHit) {
     backgroundTap();
   }
+}
+
+Object* GameSceneDirector::HeldDieTile(const Object& die) const {
+  if (!selectUnit || selectUnit->Type != nowPlayer || &selectUnit->object() != &die || !OnBoard(selectUnit->Pos))
+    return nullptr;
+  return tiles[selectUnit->Pos.x][selectUnit->Pos.y].get();
 }
 
 void GameSceneDirector::cpuTurn() {
@@ -428,7 +442,7 @@ void GameSceneDirector::turnChangeMode() {
   SetShown(buttonRetry, true);
   if (Text* t = TextOf(textInfo)) t->colour.a = 0;
   if (textInfo) tw.Fade(textInfo, 1, 2).SetLink(self);
-  if (resultBand) tw.Fade(resultBand, 0.6f, 2).SetLink(self);
+  if (resultBand) tw.Fade(resultBand, 0.8f, 1).SetLink(self);  // dark before the flash peaks
   nextMode = SAVE;
 }
 

@@ -155,6 +155,8 @@ class GameSceneDirector final : public Component {
 
  private:
   void BuildBoard();
+  // The tile of the die the side to move holds up, when `die` is that die; else null.
+  Object* HeldDieTile(const Object& die) const;
   void dieTap(Object& die);
   void backgroundTap();
   bool rollSelected();

@@ -244,7 +244,11 @@ void TutorialSceneDirector::PickAndPut(int x, int y, int toX, int toY, int xyAct
   u->PutUnit(*tile, xyAction, xvalue, yvalue);
 }
 
-void TutorialSceneDirector::PickAndHop(int x, int y) { PickAndPut(x, y, x, y, 0, 1, 1, false); }
+void TutorialSceneDirector::PickAndHop(int x, int y, float liftShare) {
+  if (UnitController* u = UnitAt(x, y)) u->liftShare = liftShare;
+  PickAndPut(x, y, x, y, 0, 1, 1, false);
+  if (UnitController* u = UnitAt(x, y)) u->liftShare = UnitController::LIFT_SHARE;
+}
 
 void TutorialSceneDirector::PickAndRoll(int x, int y) {
   if (UnitController* u = UnitAt(x, y)) {
@@ -272,7 +276,8 @@ void TutorialSceneDirector::RunDemonstration(int page) {
       break;
     case 2:
       for (const ObjectRef& die : allUnits)
-        if (auto* u = die ? die->GetComponent<UnitController>() : nullptr) PickAndHop(u->Pos.x, u->Pos.y);
+        if (auto* u = die ? die->GetComponent<UnitController>() : nullptr)
+          PickAndHop(u->Pos.x, u->Pos.y, SIDE_BY_SIDE_LIFT_SHARE);
       waitTimer = 2;
       break;
     case 3:
@@ -322,7 +327,7 @@ void TutorialSceneDirector::RunDemonstration(int page) {
       waitTimer = 2;
       break;
     case 13:
-      for (int x = 1; x <= 3; ++x) PickAndHop(x, 0);
+      for (int x = 1; x <= 3; ++x) PickAndHop(x, 0, SIDE_BY_SIDE_LIFT_SHARE);
       waitTimer = 2;
       break;
     default:

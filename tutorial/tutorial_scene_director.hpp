@@ -15,6 +15,7 @@
 #include "core/movement.hpp"
 #include "core/unit.hpp"
 #include "piece/board_stage.hpp"
+#include "piece/unit_controller.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
@@ -40,6 +41,9 @@ class TutorialSceneDirector final : public Component {
   static constexpr float DICE_SCALE = 0.45f;  // the dice's scale once popped in
   static constexpr float POP_TIME = 0.25f;
   static constexpr float SHRINK_TIME = 0.5f;
+  // Dice held up side by side come only this share of the way to the camera, so that each
+  // still shows apart from its neighbours (a die held up alone comes LIFT_SHARE).
+  static constexpr float SIDE_BY_SIDE_LIFT_SHARE = 0.12f;
 
   // Orientation of each column's dice: 5, 4, 1, 3 and 2 up.
   static constexpr std::array<Euler, TILE_X> COLUMN_ANGLES{
@@ -107,7 +111,7 @@ class TutorialSceneDirector final : public Component {
  private:
   void RunDemonstration(int page);
   void PickAndPut(int x, int y, int toX, int toY, int xyAction, int xvalue, int yvalue, bool mark);
-  void PickAndHop(int x, int y);
+  void PickAndHop(int x, int y, float liftShare = UnitController::LIFT_SHARE);
   void PickAndRoll(int x, int y);
   void Shrink(int x, int y);
   void PopIn();

@@ -3,8 +3,10 @@
 //
 //   pipkings-match-screens OUT_DIR [--size WxH] [--lang ja|en]
 //
-// Writes selection.png (a chosen die with its range), lifted_corner.png (white's corner die
-// held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
+// Writes figures.txt (the board's size against the window's, a tile's, the title button's, in
+// a two-player match and against the computer), selection.png (a chosen die with its range), lifted_corner.png (white's corner die
+// held up), roll_top.png (that die rolled, at the top of its jump), lifted_far_corner.png
+// (black's far corner die held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
 // board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
 // numbers_2p.png (NUMBER faces, 2P's reading from across the device), dialog.png (the
 // return-to-title question, over a two-player match), gameset.png (the banner at its peak),
@@ -15,8 +17,14 @@
 // straight to the director's tile handling; the ray cast that turns touches into tiles has its
 // own tests.
 
+#include <cmath>
+#include <fstream>
+#include <string>
+
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
+#include "piece/board_layout.hpp"
+#include "platform/widgets.hpp"
 #include "platform/app.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
 #include "title/match_options.hpp"
@@ -71,6 +79,18 @@ struct MatchShooter : pk::Shooter {
   }
 };
 
+// One line of figures for the match as laid out now.
+void WriteFigures(std::ofstream& out, const char* what, const pk::App& app, const GameSceneDirector& d) {
+  const pk::Vec2 screen = app.ScreenSize();
+  const pk::Rect board = pk::BoardOnScreen(app);
+  const auto title = pk::WidgetScreenRect(app.Scenes(), screen, *d.buttonTitle);
+  const auto percent = [](float share) { return std::to_string(std::lround(share * 100)); };
+  out << what << ": board " << std::lround(board.width) << " px, " << percent(board.width / screen.x)
+      << " % of the width, " << percent(board.height / screen.y) << " % of the height; tile "
+      << std::lround(board.width * pk::TILE_WIDTH / (4 + pk::TILE_WIDTH)) << " px; title button "
+      << std::lround(title ? title->height : 0) << " px tall\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,8 +109,10 @@ int main(int argc, char** argv) {
     app.Boot(pk::MAIN_SCENE);
     MatchShooter s{kTool, backend, app, command->dir};
 
+    std::ofstream figures(command->dir / "figures.txt");
     // Two players: white picks up its 4 and sees where it can go.
     s.Frames(1);
+    WriteFigures(figures, "match, two players", app, s.Director());
     s.Director().LayoutBoardForTest("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
     s.Tap(1, 0);
     s.Seconds(0.2f);
@@ -98,6 +120,17 @@ int main(int argc, char** argv) {
     s.Tap(0, 0);
     s.Seconds(0.2f);
     s.Shot("lifted_corner.png");
+    // Rolled from the lift: the top of its jump, then landed again.
+    s.Tap(0, 0);
+    s.Seconds(0.7f);
+    s.Shot("roll_top.png");
+    s.ToInput();
+    // Black holds up its far corner die.
+    s.Tap(4, 4);
+    s.Seconds(0.2f);
+    s.Shot("lifted_far_corner.png");
+    s.Tap(1, 4);  // black chooses its 4 and rolls it
+    s.Tap(1, 4);
     s.Tap(1, 0);
     s.Seconds(0.2f);
 
@@ -162,6 +195,7 @@ int main(int argc, char** argv) {
 
     // Against the computer at level 5: after its reply the user sees where it moved from and to.
     s.NewMatch(true, 5, "b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    WriteFigures(figures, "match against the computer", app, s.Director());
     s.Tap(1, 0);
     s.Tap(1, 4);
     s.ToInput(true);

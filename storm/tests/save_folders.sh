@@ -13,7 +13,7 @@ set -euo pipefail
 storm="$1"
 case_name="$2"
 events="${3:-2000}"
-seed=3  # a storm that saves several times and restarts the game once
+seed=4  # a storm that saves several times and restarts the game twice
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/pk-storm-folder-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
