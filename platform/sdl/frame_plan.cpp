@@ -41,7 +41,7 @@ std::string TextKey(const std::string& s, const TextStyle& style) {
   return key;
 }
 
-// One frame's planning: the plan it fills, at the frame's screen size.
+// One frame's planning, at its screen size: fills the plan's items and shadows.
 struct Planner {
   FramePlan& plan;
   std::vector<FrameItem>& items;
