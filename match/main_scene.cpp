@@ -1,11 +1,14 @@
 #include "match/main_scene.hpp"
 
+#include <algorithm>
+
 #include "match/game_scene_director.hpp"
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -20,48 +23,59 @@ using kit::Rt;
 using kit::SLATE;
 using kit::TEAL;
 
-// Canvas units: the width of the side columns in landscape, the result buttons' size.
-constexpr float COLUMN = 820;
+// Canvas units: the result buttons' size and the gap between them, the title button's size.
 constexpr Vec2 RESULT_BUTTON{480, 150};
 constexpr float RESULT_GAP = 40;
+constexpr Vec2 TITLE_BUTTON{260, 140};
+// The turn text beside the title button in portrait ("[Lv.9] TURN:30" at its size on a
+// 1080-wide canvas), and the left column it stands in, on two lines, in landscape.
+constexpr float TURN_TEXT_WIDTH = 760;
+constexpr float COLUMN = 440;
 
-// The widgets the arrangement moves. Each text the director shifts for 2P sits in a slot of
-// its own, so the arrangement moves the slot and the director's shift stays as it is.
+// The result block over the board's centre, from top to bottom: the game-set text (over the
+// flash, outside the band), the result, its level line and the result buttons, all on the dark
+// band. The result text moves TEXT_INFO_2P_SHIFT down for 2P and still clears the buttons.
+constexpr float GAMESET_Y = 305;
+constexpr float INFO_Y = 90;
+constexpr float UNLOCK_Y = -90;
+constexpr float BUTTONS_Y = -330;
+constexpr float BAND_Y = -115;
+constexpr float BAND_HEIGHT = 760;
+constexpr float BLOCK_TOP = GAMESET_Y + 95, BLOCK_BOTTOM = BUTTONS_Y - RESULT_BUTTON.y / 2;
+
+// The widgets the arrangement moves. The turn text the director shifts for 2P sits in a slot
+// of its own, so the arrangement moves the slot and the director's shift stays as it is.
 struct MatchWidgets {
-  ObjectRef playerSlot, resultButtons, resultGroup, gameSet, band;
+  ObjectRef playerSlot, resultGroup, band;
 };
 
 void Arrange(const MatchWidgets& w, const ScreenShape& shape) {
   RectTransform& player = Rt(*w.playerSlot);
-  RectTransform& buttons = Rt(*w.resultButtons);
-  StackLayout& stack = *w.resultButtons->GetComponent<StackLayout>();
   if (!shape.landscape) {
-    // Portrait: the turn text across the top, the result buttons in a row above the banner.
-    player.Set({0.5f, 1}, {0, -210}, {1000, 130});
-    buttons.Set({0.5f, 0}, {0, shape.bannerTop + 30 + RESULT_BUTTON.y / 2}, {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
-    stack.vertical = false;
-  } else {
-    // Landscape: the board takes the height; the turn text stands in the left column under
-    // the title button, the result buttons in the right column, one over the other.
-    player.Set({0, 1}, {COLUMN / 2 + 20, -260}, {COLUMN, 130});
-    buttons.Set({1, 0.5f}, {-(COLUMN / 2 + 20), 0}, {RESULT_BUTTON.x, 2 * RESULT_BUTTON.y + RESULT_GAP});
-    stack.vertical = true;
+    // Portrait: one bar along the top, the title button in its corner and the turn text
+    // beside it.
+    player.Set({1, 1}, {-(TURN_TEXT_WIDTH / 2 + 20), -(TITLE_BUTTON.y / 2 + 20)}, {TURN_TEXT_WIDTH, 130});
+    return;
   }
+  // Landscape: the board takes the height; the turn text stands in a narrow left column under
+  // the title button, on two lines.
+  player.Set({0, 1}, {COLUMN / 2 + 20, -(TITLE_BUTTON.y + 40 + 115)}, {COLUMN, 230});
 }
 
-// The result over the board's centre, wherever the board stands.
+// The result block over the board's centre, wherever the board stands, inside the window and
+// above the banner.
 void FollowBoard(const MatchWidgets& w, const ScreenShape& shape, Rect board) {
-  const Vec2 centre = board.Centre() * (1 / shape.scale);
-  for (const ObjectRef& o : {w.resultGroup, w.gameSet, w.band}) {
-    RectTransform& r = Rt(*o);
-    r.anchorMin = r.anchorMax = {0, 0};
-    r.anchoredPosition = centre;
-  }
-  Rt(*w.gameSet).anchoredPosition.y += 350;  // above the result, never over it
-  Rt(*w.band).anchorMin.x = 0;
-  Rt(*w.band).anchorMax.x = 1;  // the whole width of the window
-  Rt(*w.band).anchoredPosition.x = 0;
-  Rt(*w.band).sizeDelta.x = 0;
+  Vec2 centre = board.Centre() * (1 / shape.scale);
+  const float top = (shape.safe.y + shape.safe.height) / shape.scale;
+  const float bottom = std::max(shape.safe.y / shape.scale, shape.bannerTop);
+  centre.y = std::clamp(centre.y, bottom - BLOCK_BOTTOM, std::max(bottom - BLOCK_BOTTOM, top - BLOCK_TOP));
+  RectTransform& group = Rt(*w.resultGroup);
+  group.Set({0, 0}, centre, group.sizeDelta);
+  RectTransform& band = Rt(*w.band);
+  band.anchorMin = {0, 0};
+  band.anchorMax = {1, 0};  // the whole width of the window
+  band.anchoredPosition = {0, centre.y + BAND_Y};
+  band.sizeDelta = {0, BAND_HEIGHT};
 }
 
 }  // namespace
@@ -83,8 +97,16 @@ void BuildMainScene(Scene& s) {
   Object& group = kit::Layer(s, canvas, "interfaceGroup");
   group.AddComponent<CanvasGroup>();
 
-  // A soft dark band across the window behind the result, so it reads over the dice.
-  Object& resultBand = kit::MakeImage(s, group, "resultBand", Sprite::Band, {0, 0}, {}, {0, 620},
+  // The game-set flash over the whole window, under the result so the result reads through
+  // it; it lets clicks through.
+  Object& imageGameset = kit::Layer(s, group, "imageGameset");
+  auto& gi = imageGameset.AddComponent<Image>();
+  gi.colour = {0, 0, 0, 0};
+  gi.raycastTarget = false;
+
+  // A soft dark band across the window behind the result, so it reads over the dice and the
+  // flash.
+  Object& resultBand = kit::MakeImage(s, group, "resultBand", Sprite::Band, {0, 0}, {}, {0, BAND_HEIGHT},
                                       {0.04f, 0.05f, 0.09f, 0});
   resultBand.GetComponent<Image>()->raycastTarget = false;
 
@@ -95,33 +117,28 @@ void BuildMainScene(Scene& s) {
   Object& textPlayer = kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
   Rt(textPlayer).Fill();
 
-  // The result over the board's centre and the level line under it (placed with the board).
-  Object& resultGroup = kit::Place(s, group, "resultGroup", {0, 0}, {}, {1080, 600});
-  Object& textInfo = kit::MakeText(s, resultGroup, "textInfo", "", {0.5f, 0.5f}, {0, 90}, {1040, 240}, 190, GOLD);
-  Object& textUnlock = kit::MakeText(s, resultGroup, "textUnlock", "", {0.5f, 0.5f}, {0, -90}, {1040, 120}, 76, IVORY);
+  Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {TITLE_BUTTON.x / 2 + 30, -(TITLE_BUTTON.y / 2 + 20)},
+                             TITLE_BUTTON, 52, SLATE);
 
-  // The result buttons, one or two, centred as a group.
-  Object& resultButtons = kit::Place(s, safe, "resultButtons", {0.5f, 0}, {}, {});
+  // The result block over the board's centre (placed with the board).
+  Object& resultGroup = kit::Place(s, group, "resultGroup", {0, 0}, {}, {1080, BLOCK_TOP - BLOCK_BOTTOM});
+  Object& textGameSet = kit::MakeText(s, resultGroup, "textGameSet", "", {0.5f, 0.5f}, {0, GAMESET_Y}, {1060, 190}, 150, {0, 0, 0, 0});
+  Object& textInfo = kit::MakeText(s, resultGroup, "textInfo", "", {0.5f, 0.5f}, {0, INFO_Y}, {1040, 240}, 190, GOLD);
+  Object& textUnlock = kit::MakeText(s, resultGroup, "textUnlock", "", {0.5f, 0.5f}, {0, UNLOCK_Y}, {1040, 120}, 76, IVORY);
+
+  // The result buttons, one or two, centred as a group under the result.
+  Object& resultButtons = kit::Place(s, resultGroup, "resultButtons", {0.5f, 0.5f}, {0, BUTTONS_Y},
+                                     {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
   resultButtons.AddComponent<StackLayout>().spacing = RESULT_GAP;
   Object& retry = MakeButton(s, resultButtons, "buttonRetry", "RETRY", {0.5f, 0.5f}, {}, RESULT_BUTTON, 64, TEAL);
   Object& next = MakeButton(s, resultButtons, "buttonNextLevel", "NEXT LEVEL", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
   Object& shift = MakeButton(s, resultButtons, "buttonShiftTurn", "SHIFT TURN", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
 
-  Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {150, -85}, {250, 110}, 48, SLATE);
-
-  // The game-set flash over the whole window and its text above the result, letting clicks
-  // through.
-  Object& imageGameset = kit::Layer(s, group, "imageGameset");
-  auto& gi = imageGameset.AddComponent<Image>();
-  gi.colour = {0, 0, 0, 0};
-  gi.raycastTarget = false;
-  Object& textGameSet = kit::MakeText(s, group, "textGameSet", "", {0, 0}, {}, {1060, 190}, 150, {0, 0, 0, 0});
-
   // Dialogs go here, over the whole interface.
   Object& root = kit::Layer(s, canvas, "root");
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>();
+  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>(MatchOptions::Of(s.app()));
   d.mainCamera = board.camera;
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
@@ -146,8 +163,13 @@ void BuildMainScene(Scene& s) {
   auto& layout = s.Create("Layout").AddComponent<BoardLayout>();
   layout.canvas = canvas;
   layout.camera = board.camera;
-  layout.keepClear = {{title}, {playerSlot, GameSceneDirector::TEXT_PLAYER_2P_SHIFT}, {resultButtons}};
-  const MatchWidgets widgets{playerSlot, resultButtons, resultGroup, textGameSet, resultBand};
+  // Two players: the turn text moves down for 2P.
+  const float shift2P = d.options.vsCpuFlg ? 0 : GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
+  layout.keepClear = {{title}, {playerSlot, shift2P}};
+  // The texts stand on one side in landscape: the board keeps as clear of the other, so it
+  // stands in the middle of the window.
+  layout.balanced = true;
+  const MatchWidgets widgets{playerSlot, resultGroup, resultBand};
   layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };
   layout.follow = [widgets](const ScreenShape& shape, Rect onScreen) { FollowBoard(widgets, shape, onScreen); };
 }

@@ -11,40 +11,74 @@ void BoardLayout::Update() {
   if (Object* cam = camera.get()) PlaceBoardCamera(*cam, fit_);
 }
 
-Rect BoardLayout::RoomFor(const ScreenShape& shape) const {
+Rect BoardLayout::RoomFor(const ScreenShape& shape, bool mirrored) const {
   const float gap = margin * shape.scale;
   std::vector<Rect> blocked;
-  for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) blocked.push_back(r.Inflated(gap));
+  for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) {
+    blocked.push_back(r.Inflated(gap));
+    if (mirrored) blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
+  }
   // The house banner strip along the bottom edge, shown or about to be.
   blocked.push_back({0, 0, shape.screen.x, shape.bannerTop * shape.scale + gap});
   return FreeArea(shape.safe.Inflated(-gap), blocked);
 }
 
+Rect BoardLayout::HeldRoomFor(const ScreenShape& shape, bool mirrored) const {
+  // Half the margin: room for a breathing arrow to grow.
+  const float gap = margin * shape.scale / 2;
+  std::vector<Rect> blocked;
+  for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale, false)) {
+    blocked.push_back(r.Inflated(gap));
+    if (mirrored) blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
+  }
+  const float bannerTop = shape.bannerTop * shape.scale;
+  const Rect safe = shape.safe;
+  const float bottom = std::max(safe.y, bannerTop);
+  return FreeArea({safe.x, bottom, safe.width, safe.y + safe.height - bottom}, blocked);
+}
+
+namespace {
+
+Rect Fractions(Rect r, Vec2 screen) { return {r.x / screen.x, r.y / screen.y, r.width / screen.x, r.height / screen.y}; }
+
+}  // namespace
+
 void BoardLayout::Arrange(ScreenShape& shape) {
-  // Both arrangements; the one that gives the board more room wins (portrait on a tie).
+  // Both arrangements, each with the board's room as the widgets leave it and, for a balanced
+  // layout, also mirrored; the one that gives the board the most room wins (portrait on a tie),
+  // and a mirrored room that costs the board at most a twentieth of its size beats it.
   struct Option {
-    bool landscape;
+    bool landscape, mirrored;
     Rect room;
     BoardCameraFit fit;
+    // The board's size on the screen goes with one over the camera's height above the tiles.
+    float Size() const { return fit.fits ? 1 / std::max(1e-3f, fit.position.y - TILE_HEIGHT / 2) : 0; }
   };
   std::vector<Option> options;
   for (const bool landscape : {false, true}) {
     shape.landscape = landscape;
     if (arrange) arrange(shape);
-    const Rect room = RoomFor(shape);
-    const Rect area{room.x / shape.screen.x, room.y / shape.screen.y, room.width / shape.screen.x,
-                    room.height / shape.screen.y};
-    options.push_back({landscape, room, FitBoardCamera(shape.screen.x / shape.screen.y, area)});
+    for (const bool mirrored : {false, true}) {
+      if (mirrored && !balanced) continue;
+      const Rect room = RoomFor(shape, mirrored);
+      const Rect held = HeldRoomFor(shape, mirrored);
+      options.push_back({landscape, mirrored, room,
+                         FitBoardCamera(shape.screen.x / shape.screen.y, Fractions(room, shape.screen),
+                                        Fractions(held, shape.screen))});
+    }
   }
-  const Option& portrait = options[0];
-  const Option& landscape = options[1];
-  const bool takeLandscape =
-      landscape.fit.fits && (!portrait.fit.fits || landscape.fit.position.y < portrait.fit.position.y);
-  const Option& chosen = takeLandscape ? landscape : portrait;
-  shape.landscape = chosen.landscape;
-  if (!takeLandscape && arrange) arrange(shape);
-  room_ = chosen.room;
-  if (chosen.fit.fits) fit_ = chosen.fit;
+  float best = 0;
+  for (const Option& o : options) best = std::max(best, o.Size());
+  const Option* chosen = &options.front();
+  for (const Option& o : options) {
+    const bool near = o.Size() >= best * 0.95f;
+    const bool better = o.mirrored != chosen->mirrored ? o.mirrored : o.Size() > chosen->Size();
+    if (near && (chosen->Size() < best * 0.95f || better)) chosen = &o;
+  }
+  shape.landscape = chosen->landscape;
+  if (!chosen->landscape && arrange) arrange(shape);
+  room_ = chosen->room;
+  if (chosen->fit.fits) fit_ = chosen->fit;
   Object* cam = camera.get();
   if (cam) PlaceBoardCamera(*cam, fit_);
   if (follow && cam) follow(shape, BoardOnScreen(app()));

@@ -16,6 +16,10 @@ class BoardLayout final : public ScreenLayout {
   ObjectRef camera;                 // the board camera, placed by the fit
   std::vector<KeepClear> keepClear;  // the texts and buttons the board stays clear of
   float margin = 24;                 // canvas units between the board's picture and them
+  // The board keeps as clear of each widget's mirror image across the window's middle as of
+  // the widget, where that costs it little: texts on one side leave the board in the middle
+  // of the window.
+  bool balanced = false;
   // Runs once the camera stands, with the board's rectangle on the screen (pixels): for the
   // widgets that follow the board, such as the result over its centre.
   std::function<void(const ScreenShape&, Rect board)> follow;
@@ -32,7 +36,13 @@ class BoardLayout final : public ScreenLayout {
   void Arrange(ScreenShape& shape) override;
 
  private:
-  Rect RoomFor(const ScreenShape& shape) const;
+  // The board's room: inside the safe area, clear of the widgets (where the game shifts them
+  // too) and the banner strip by `margin`.
+  Rect RoomFor(const ScreenShape& shape, bool mirrored) const;
+  // Where a held die may show: inside the safe area above the banner, clear of the widgets as
+  // they stand by half the margin; it may reach over the rest of the margin, and over the place
+  // the 2P turn text moves down to.
+  Rect HeldRoomFor(const ScreenShape& shape, bool mirrored) const;
   BoardCameraFit fit_;
   Rect room_{};
 };

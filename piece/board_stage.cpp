@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "piece/lift_mark.hpp"
 #include "platform/physics.hpp"
 #include "platform/scene.hpp"
 #include "shell/widget_kit.hpp"
@@ -25,49 +24,60 @@ void AddBox(std::vector<Vec3>& out, Vec3 centre, Vec3 half) {
                    centre.z + ((k & 4) ? half.z : -half.z)});
 }
 
-// Points around a ball: the 26 directions to a cube's faces, edges and corners, pushed out far
-// enough that their hull holds the whole ball (its faces stand at cos 27.6 degrees of the
-// points' distance from the centre).
-void AddBall(std::vector<Vec3>& out, Vec3 centre, float radius) {
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      for (int z = -1; z <= 1; ++z)
-        if (x || y || z)
-          out.push_back(centre + Normalized(Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}) *
-                                     (radius / 0.8864f));
-}
-
 // A camera looking straight down from `height` shows a point at x (or z) in normalised device
 // coordinates at (x - c) / (k (height - y)), c being the camera's own x (or z) and k = tan(fov /
 // 2) times the screen's stretch along that axis. Inside [lo, hi] means
 //   x + hi k y - hi k height <= c <= x + lo k y - lo k height,
-// so every point fits for the c between the largest left side and the smallest right side.
+// so a part's points fit for the c between the largest left side and the smallest right side.
 struct Span {
   float from, to;
 };
 struct AxisFit {
-  float lowest;  // the lowest camera height at which some c shows every point
   float most, least;  // the largest x + hi k y and the smallest x + lo k y
   float lo, hi, k;
   Span At(float height) const { return {most - hi * k * height, least - lo * k * height}; }
 };
 AxisFit FitAxis(const std::vector<Vec3>& points, bool alongX, float lo, float hi, float k) {
-  AxisFit f{0, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), lo, hi, k};
+  AxisFit f{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), lo, hi, k};
   for (const Vec3& p : points) {
     const float at = alongX ? p.x : p.z;
     f.most = std::max(f.most, at + hi * k * p.y);
     f.least = std::min(f.least, at + lo * k * p.y);
   }
-  // The span opens by (hi - lo) k for every unit the camera rises.
-  f.lowest = (f.most - f.least) / ((hi - lo) * k);
   return f;
 }
 
-// The camera's x (or z) within the span at `height` that puts the middle of the picture on the
-// middle of the area, so it stands as far from the area's edges on both sides. The picture's
+// The lowest camera height at which one c suits every part: each part's span opens as the
+// camera rises, and the left side of one must not pass the right side of another.
+float LowestHeight(const std::vector<AxisFit>& fits) {
+  float lowest = 0;
+  for (const AxisFit& a : fits)
+    for (const AxisFit& b : fits) {
+      const float opens = (a.hi - b.lo) * a.k;
+      const float gap = a.most - b.least;
+      if (opens > 0) {
+        lowest = std::max(lowest, gap / opens);
+      } else if (gap > 0) {
+        return std::numeric_limits<float>::infinity();
+      }
+    }
+  return lowest;
+}
+
+Span Common(const std::vector<AxisFit>& fits, float height) {
+  Span s{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  for (const AxisFit& f : fits) {
+    const Span one = f.At(height);
+    s.from = std::max(s.from, one.from);
+    s.to = std::min(s.to, one.to);
+  }
+  return s;
+}
+
+// The camera's x (or z) within `span` that puts the middle of the points' picture on the
+// middle of their area, so it stands as far from the area's edges on both sides. The picture's
 // middle moves the other way as the camera moves, so halving the span finds it.
-float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, float height) {
-  const Span span = f.At(height);
+float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, Span span, float height) {
   float from = span.from, to = span.to;
   for (int i = 0; i < 40 && to > from; ++i) {
     const float c = (from + to) * 0.5f;
@@ -82,45 +92,67 @@ float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, fl
   return (from + to) * 0.5f;
 }
 
+bool Usable(Rect area) { return area.width > 0 && area.height > 0; }
+
+// A die on every cell, lying on it, `half` its half size.
+void AddDieOnEveryCell(std::vector<Vec3>& out, float half) {
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      const Vec3 c = CellPosition({x, y});
+      AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
+    }
+}
+
 }  // namespace
 
-const std::vector<Vec3>& BoardViewPoints() {
+const std::vector<Vec3>& BoardPoints() {
   static const std::vector<Vec3> points = [] {
     std::vector<Vec3> out;
     const float edge = 2 + TILE_WIDTH / 2;
     AddBox(out, {0, 0, 0}, {edge, TILE_HEIGHT / 2, edge});
-    const float half = DIE_SIZE / 2;
-    const float tumbling = half * std::sqrt(3.0f);  // a turning cube reaches as far as its corners
-    const float lifted = UnitController::PUT_HEIGHT + UnitController::LIFT_HEIGHT;
-    for (int x = 0; x < TILE_X; ++x)
-      for (int y = 0; y < TILE_Y; ++y) {
-        const Vec3 c = CellPosition({x, y});
-        AddBox(out, {c.x, UnitController::PUT_HEIGHT, c.z}, {half, half, half});
-        AddBox(out, {c.x, lifted, c.z}, {half, half, half});
-        AddBall(out, {c.x, lifted + UnitController::ROLL_JUMP_HEIGHT, c.z}, tumbling);
-      }
+    AddDieOnEveryCell(out, DIE_SIZE / 2);
     return out;
   }();
   return points;
 }
 
-BoardCameraFit FitBoardCamera(float aspect, Rect area, float fieldOfView, const std::vector<Vec3>& points) {
+const std::vector<Vec3>& HeldDicePoints() {
+  static const std::vector<Vec3> points = [] {
+    std::vector<Vec3> out;
+    AddDieOnEveryCell(out, DIE_SIZE / 2 * UnitController::HELD_SIZE);
+    return out;
+  }();
+  return points;
+}
+
+BoardCameraFit FitBoardCamera(float aspect, const std::vector<ViewPart>& parts, float fieldOfView) {
   BoardCameraFit fit;
-  if (points.empty() || !(aspect > 0) || !(area.width > 0) || !(area.height > 0) ||
-      !(fieldOfView > 0 && fieldOfView < 180))
-    return fit;
-  // The area in normalised device coordinates: the picture's x runs along the scene's x and
+  if (parts.empty() || !(aspect > 0) || !(fieldOfView > 0 && fieldOfView < 180)) return fit;
+  for (const ViewPart& part : parts)
+    if (!part.points || part.points->empty() || !Usable(part.area)) return fit;
+  // The areas in normalised device coordinates: the picture's x runs along the scene's x and
   // its y along the scene's z.
   const float t = std::tan(fieldOfView * 0.5f * 3.14159265f / 180.0f);
-  const AxisFit across = FitAxis(points, true, area.x * 2 - 1, (area.x + area.width) * 2 - 1, t * aspect);
-  const AxisFit along = FitAxis(points, false, area.y * 2 - 1, (area.y + area.height) * 2 - 1, t);
-  // Every point at least a unit below the camera.
+  std::vector<AxisFit> across, along;
   float highest = -std::numeric_limits<float>::max();
-  for (const Vec3& p : points) highest = std::max(highest, p.y);
-  const float height = std::max({across.lowest, along.lowest, highest + 1});
+  for (const ViewPart& part : parts) {
+    const Rect& a = part.area;
+    across.push_back(FitAxis(*part.points, true, a.x * 2 - 1, (a.x + a.width) * 2 - 1, t * aspect));
+    along.push_back(FitAxis(*part.points, false, a.y * 2 - 1, (a.y + a.height) * 2 - 1, t));
+    for (const Vec3& p : *part.points) highest = std::max(highest, p.y);
+  }
+  // Every point at least a unit below the camera.
+  const float height = std::max({LowestHeight(across), LowestHeight(along), highest + 1});
+  if (!std::isfinite(height)) return fit;
+  const std::vector<Vec3>& first = *parts.front().points;
   fit.fits = true;
-  fit.position = {Centred(points, true, across, height), height, Centred(points, false, along, height)};
+  fit.position = {Centred(first, true, across.front(), Common(across, height), height), height,
+                  Centred(first, false, along.front(), Common(along, height), height)};
   return fit;
+}
+
+BoardCameraFit FitBoardCamera(float aspect, Rect room, Rect heldRoom) {
+  return FitBoardCamera(aspect, {{&BoardPoints(), room}, {&HeldDicePoints(), heldRoom}});
 }
 
 void PlaceBoardCamera(Object& camera, const BoardCameraFit& fit) {
@@ -193,7 +225,6 @@ UnitController* PlaceDie(Scene& s, const Object& prefab, int type, GridPos cell,
   Object& o = s.Instantiate(prefab, {pos.x, pos.y + 1, pos.z}, {});
   auto* unit = o.GetComponent<UnitController>();
   if (!unit) return nullptr;
-  MakeLiftMark(s, o);
   unit->SetUnitType(type);
   unit->Pos = cell;
   return unit;

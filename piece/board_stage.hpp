@@ -45,24 +45,36 @@ struct BoardView {
   float dieScale = DIE_SIZE;
 };
 
-// What must stay in the picture, in scene units: the tiles, and on every cell a die lying on
-// it, lifted by LIFT_HEIGHT, and at the top of a roll started from its lift (a tumbling die,
-// as wide as its turning corners reach).
-const std::vector<Vec3>& BoardViewPoints();
+// What the board camera keeps in the picture, in scene units. The board: the tiles and a die
+// resting on every cell. The held dice: a die held up on every cell, as it shows. A held die
+// comes toward the camera along the line through its resting place, and a point that far
+// along such a line shows where the point HELD_SIZE times as far from the die's middle shows
+// from the die at rest; so the held dice are the resting ones, that much bigger, whatever the
+// camera's place. A roll's top is bigger still and may touch the window's edge at a corner.
+const std::vector<Vec3>& BoardPoints();
+const std::vector<Vec3>& HeldDicePoints();
+
+// Points that must show inside an area of the screen, in fractions of it (0..1 from the
+// lower-left corner).
+struct ViewPart {
+  const std::vector<Vec3>* points;
+  Rect area;
+};
 
 // The one layout rule of the board camera, for the match and the tutorial alike: a camera
 // looking straight down (white's home row at the bottom of the picture), as close as it can
-// be with every point inside `area` of the screen, and placed over the board so the picture
-// sits centred in it. `area` is in fractions of the screen (0..1 from the lower-left corner),
-// `aspect` the screen's width over height. A straight view keeps every row the same size and
-// sends a lifted die outwards from its tile rather than onto a neighbour; tilting the camera
-// only made the far rows smaller for every window shape, so the fit moves the camera alone.
+// be with every part's points inside its area, and placed over the board so the first part's
+// picture sits centred in its area (as far as the others allow). `aspect` is the screen's
+// width over height. A straight view keeps every row the same size; tilting the camera only
+// made the far rows smaller for every window shape, so the fit moves the camera alone.
 struct BoardCameraFit {
-  bool fits = false;  // false: no camera position shows the points in `area`
+  bool fits = false;  // false: no camera position shows the points in their areas
   Vec3 position;      // for the unturned camera, angles (90, 0, 0)
 };
-BoardCameraFit FitBoardCamera(float aspect, Rect area, float fieldOfView = BOARD_FIELD_OF_VIEW,
-                              const std::vector<Vec3>& points = BoardViewPoints());
+BoardCameraFit FitBoardCamera(float aspect, const std::vector<ViewPart>& parts,
+                              float fieldOfView = BOARD_FIELD_OF_VIEW);
+// The board in `room` and the held dice in `heldRoom`.
+BoardCameraFit FitBoardCamera(float aspect, Rect room, Rect heldRoom);
 
 // Puts the board camera where `fit` says, looking straight down; a camera turned half a turn
 // about its viewing axis (black's view) stands mirrored across the board, so the picture is
@@ -91,8 +103,8 @@ using DieMaker = std::function<UnitController*(GridPos cell, int type, Vec3 pos)
 void LayOutBoard(Scene& scene, const Object* tilePrefab, TileGrid& tiles, Units& units,
                  const DieMaker& makeDie);
 
-// A die from `prefab`, one unit above `pos`, unrotated, owned by `type`, standing on `cell`,
-// with its LiftMark. Null when the prefab is not a die.
+// A die from `prefab`, one unit above `pos`, unrotated, owned by `type`, standing on `cell`.
+// Null when the prefab is not a die.
 UnitController* PlaceDie(Scene& scene, const Object& prefab, int type, GridPos cell, Vec3 pos);
 
 // The face style of every die made from a template from now on.

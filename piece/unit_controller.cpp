@@ -1,9 +1,13 @@
 #include "piece/unit_controller.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/random.hpp"
 #include "piece/d6.hpp"
 #include "platform/app.hpp"
 #include "platform/physics.hpp"
+#include "platform/render.hpp"
 #include "platform/scene.hpp"
 #include "shell/sound_manager.hpp"
 
@@ -20,13 +24,13 @@ RigidBody* UnitController::body() {
 }
 
 void UnitController::PlayPick() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayPick();
+  if (soundFlg) SoundManager::sm(app()).PlayPick();
 }
 void UnitController::PlayPut() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayPut();
+  if (soundFlg) SoundManager::sm(app()).PlayPut();
 }
 void UnitController::PlayRoll() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayRoll();
+  if (soundFlg) SoundManager::sm(app()).PlayRoll();
 }
 
 void UnitController::SetUnitType(int type) {
@@ -39,28 +43,73 @@ int UnitController::GetUnitValue() const {
   return FaceValue(object().transform.localEuler);
 }
 
+float CameraLine::ShareOf(Vec3 p) const {
+  if (std::abs(toCamera.y) > 1e-6f) return (p.y - foot.y) / toCamera.y;
+  const float length = Dot(toCamera, toCamera);
+  return length > 0 ? Dot(p - foot, toCamera) / length : 0;
+}
+
+CameraLine UnitController::LineFrom(Vec3 foot) const {
+  if (const Camera* cam = app().MainCamera()) {
+    const Vec3 c = cam->object().Position();
+    if (c.y > foot.y + 1e-3f) return {foot, c - foot};
+  }
+  return {foot, {0, REFERENCE_CAMERA_DISTANCE, 0}};
+}
+
+CameraLine UnitController::LineThrough(Vec3 p) const {
+  if (p.y > PUT_HEIGHT + 1e-4f)
+    if (const Camera* cam = app().MainCamera()) {
+      const Vec3 c = cam->object().Position();
+      if (c.y > p.y + 1e-3f) {
+        const Vec3 foot = c + (p - c) * ((c.y - PUT_HEIGHT) / (c.y - p.y));
+        return {foot, c - foot};
+      }
+    }
+  return LineFrom({p.x, PUT_HEIGHT, p.z});
+}
+
 void UnitController::SelectUnit(bool select) {
   PlayPick();
+  dropping_ = false;
   const Vec3 p = object().Position();
   RigidBody* b = body();
   if (b) b->isKinematic = true;
+  const CameraLine line = LineThrough(p);
   if (select) {
-    object().SetPosition({p.x, p.y + LIFT_HEIGHT, p.z});
+    object().SetPosition(line.At(line.ShareOf(p) + liftShare));
   } else {
     if (b) b->isKinematic = false;
-    object().SetPosition({p.x, PUT_HEIGHT, p.z});
+    object().SetPosition(line.foot);
   }
 }
 
 void UnitController::SelectEnemyUnit() {
   PlayPick();
+  HopTowardCamera(HOP_SHARE, HOP_TIME).SetLink(ref());
+}
+
+Tween UnitController::HopTowardCamera(float share, float duration) {
   const Vec3 p = object().Position();
-  Tweens().Jump(ref(), p, HOP_HEIGHT, 1, HOP_TIME).SetLink(ref());
+  const CameraLine line = LineThrough(p);
+  const Vec3 foot = line.foot;
+  const float from = line.ShareOf(p);
+  const ObjectRef self = ref();
+  // Up the line and back, a parabola in time as a jump is. The line is the camera's as it
+  // stands each frame: the match's placing rolls start before the layout has placed it.
+  Tween hop = Tweens().Float(0, 1, duration, [this, self, foot, from, share](float t) {
+    if (self) object().SetPosition(LineFrom(foot).At(from + share * 4 * t * (1 - t)));
+  });
+  hop.SetEase(Ease::Linear);
+  return hop;
 }
 
 void UnitController::PutUnit(Object& tile, int xyAction, int xvalue, int yvalue) {
+  dropping_ = false;
+  const Vec3 here = object().Position();
   const Vec3 tilePos = tile.Position();
-  const Vec3 pos{tilePos.x, object().Position().y, tilePos.z};
+  // As far along the line over the target tile as the die is along its own.
+  const Vec3 pos = LineFrom({tilePos.x, PUT_HEIGHT, tilePos.z}).At(LineThrough(here).ShareOf(here));
   const float total = static_cast<float>(GetUnitValue()) * STEP_TIME;
   const int steps = xvalue + yvalue;
   // A zero-length move (its own tile) spends the whole time on one leg.
@@ -80,6 +129,9 @@ void UnitController::PutUnit(Object& tile, int xyAction, int xvalue, int yvalue)
       sq.Append(tw.MoveX(ref(), pos.x, total)).Join(tw.MoveZ(ref(), pos.z, total));
       break;
   }
+  // The line over the target may stand higher or lower (a camera that does not look straight
+  // down): the height follows over the whole way.
+  if (std::abs(pos.y - here.y) > 1e-5f) sq.Insert(0, tw.MoveY(ref(), pos.y, total));
   sq.SetLink(ref()).OnComplete([this, pos] { AfterPut(pos); });
 }
 
@@ -87,7 +139,7 @@ void UnitController::AfterPut(Vec3 pos) {
   PlayPut();
   SelectUnit(false);
   if (RigidBody* b = body()) b->velocity = {};
-  object().SetPosition(pos);
+  LetGo(pos);
 }
 
 void UnitController::RollUnit() { StartRoll(RollTarget(app().random())); }
@@ -98,18 +150,45 @@ void UnitController::RollUnitValueOne(bool flg) {
 
 void UnitController::StartRoll(Euler ang) {
   PlayRoll();
+  dropping_ = false;
   const Vec3 p = object().Position();
   TweenScheduler& tw = Tweens();
   sq = tw.NewSequence();
-  sq.Append(tw.Jump(ref(), p, ROLL_JUMP_HEIGHT, 1, ROLL_TIME)).Join(tw.Rotate(ref(), ang, ROLL_TIME));
+  sq.Append(HopTowardCamera(ROLL_JUMP_SHARE, ROLL_TIME)).Join(tw.Rotate(ref(), ang, ROLL_TIME));
   sq.SetLink(ref()).OnComplete([this, p, ang] { AfterRoll(p, ang); });
 }
 
 void UnitController::AfterRoll(Vec3 pos, Euler ang) {
   SelectUnit(false);
   if (RigidBody* b = body()) b->velocity = {};
-  object().SetPosition(pos);
+  LetGo(pos);
   object().transform.localEuler = ang;
+}
+
+void UnitController::LetGo(Vec3 pos) {
+  object().SetPosition(pos);
+  dropFrom_ = pos;
+  dropTo_ = LineThrough(pos).foot;
+  dropping_ = pos.y > dropTo_.y + 1e-4f;
+}
+
+void UnitController::Update() {
+  if (!dropping_) return;
+  const RigidBody* b = body();
+  if (!b || b->isKinematic) {
+    dropping_ = false;
+    return;
+  }
+  // Gravity has the height; the die keeps to its line for it.
+  const Vec3 p = object().Position();
+  const float span = dropFrom_.y - dropTo_.y;
+  if (p.y <= dropTo_.y + 1e-4f || span <= 0) {
+    object().SetPosition(dropTo_);
+    dropping_ = false;
+    return;
+  }
+  const float t = std::clamp((p.y - dropTo_.y) / span, 0.0f, 1.0f);
+  object().SetPosition({dropTo_.x + (dropFrom_.x - dropTo_.x) * t, p.y, dropTo_.z + (dropFrom_.z - dropTo_.z) * t});
 }
 
 UnitController& AddDiePieceParts(Object& die, Material material, float meshScale) {

@@ -40,6 +40,9 @@ float Eased(Ease ease, float t) {
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
+Colour Lerp(Colour a, Colour b, float t) {
+  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+}
 
 float& AxisOf(Vec3& v, Axis axis) { return axis == Axis::X ? v.x : axis == Axis::Y ? v.y : v.z; }
 
@@ -88,13 +91,17 @@ struct TweenNode {
     return delay + CycleDuration() * static_cast<float>(loops);
   }
 
-  // Fraction through the cycle after yoyo and easing.
-  float Progress(float t, int cycle) const {
+  // How far through its cycle a tween is `t` seconds in (Through), run backwards in a yoyo's
+  // return cycles (Fraction), and eased (Progress).
+  float Through(float t) const {
     const float dur = CycleDuration();
-    float f = dur > 0 ? std::clamp(t / dur, 0.0f, 1.0f) : 1.0f;
-    if (loopType == LoopType::Yoyo && (cycle % 2) == 1) f = 1 - f;
-    return Eased(ease, f);
+    return dur > 0 ? std::clamp(t / dur, 0.0f, 1.0f) : 1.0f;
   }
+  float Fraction(float t, int cycle) const {
+    const float f = Through(t);
+    return loopType == LoopType::Yoyo && (cycle % 2) == 1 ? 1 - f : f;
+  }
+  float Progress(float t, int cycle) const { return Eased(ease, Fraction(t, cycle)); }
   // Cycles already completed that an incremental loop adds on.
   float Increments(int cycle) const {
     return loopType == LoopType::Incremental ? static_cast<float>(cycle) : 0.0f;
@@ -159,122 +166,113 @@ struct TweenNode {
 
 namespace {
 
-struct MoveAxisNode final : TweenNode {
-  Axis axis;
-  Space space;
-  float from = 0, to = 0, duration = 0;
+// ---- what a tween drives ----
+//
+// A kind is one thing a tween can change: Read takes its start value off the object when the
+// tween first plays, At is the value t seconds into cycle `cycle`, Write puts a value on the
+// object. KindNode does the rest (timing, loops, easing, a target that went away); a kind with
+// no Read drives no object and is handed its start value.
+
+template <class Kind>
+concept OnObject = requires(Kind kind, Object& o) { kind.Read(o); };
+
+template <class Kind>
+struct KindNode final : TweenNode {
+  Kind kind;
+  float duration = 0;
+
   float CycleDuration() const override { return duration; }
   bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    Vec3 p = space == Space::World ? o->Position() : o->transform.localPosition;
-    from = AxisOf(p, axis);
+    if constexpr (OnObject<Kind>) {
+      Object* o = target.get();
+      if (!o) return false;
+      kind.Read(*o);
+    }
     return true;
   }
   bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const float v = Lerp(from, to, Progress(t, cycle)) + (to - from) * Increments(cycle);
-    if (space == Space::World) {
-      Vec3 p = o->Position();
-      AxisOf(p, axis) = v;
-      o->SetPosition(p);
+    if constexpr (OnObject<Kind>) {
+      Object* o = target.get();
+      if (!o) return false;
+      kind.Write(*o, kind.At(*this, t, cycle));
     } else {
-      AxisOf(o->transform.localPosition, axis) = v;
+      kind.Write(kind.At(*this, t, cycle));
     }
     return true;
   }
 };
 
-struct MoveNode final : TweenNode {
-  Space space;
-  Vec3 from, to;
-  float duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    from = space == Space::World ? o->Position() : o->transform.localPosition;
-    return true;
-  }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const Vec3 v = Lerp(from, to, Progress(t, cycle)) + (to - from) * Increments(cycle);
-    if (space == Space::World)
-      o->SetPosition(v);
-    else
-      o->transform.localPosition = v;
-    return true;
+// From the start value to `to` along the ease. In an incremental loop most values go on by one
+// whole change a cycle; colours, opacities and the field of view play the same change again.
+template <class V, bool Incremental = true>
+struct Span {
+  V from{}, to{};
+  V At(const TweenNode& n, float t, int cycle) const {
+    const V v = Lerp(from, to, n.Progress(t, cycle));
+    if constexpr (Incremental) return v + (to - from) * n.Increments(cycle);
+    return v;
   }
 };
 
-struct JumpNode final : TweenNode {
-  Vec3 from, to;
-  float height = 1, duration = 0;
-  int count = 1;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    from = o->Position();
-    return true;
+Vec3 PositionIn(const Object& o, Space space) {
+  return space == Space::World ? o.Position() : o.transform.localPosition;
+}
+void SetPositionIn(Object& o, Space space, Vec3 p) {
+  if (space == Space::World) o.SetPosition(p);
+  else o.transform.localPosition = p;
+}
+
+struct MoveAxisTo : Span<float> {
+  Axis axis = Axis::X;
+  Space space = Space::World;
+  void Read(Object& o) {
+    Vec3 p = PositionIn(o, space);
+    from = AxisOf(p, axis);
   }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const float dur = CycleDuration();
-    float raw = dur > 0 ? std::clamp(t / dur, 0.0f, 1.0f) : 1.0f;
-    if (loopType == LoopType::Yoyo && cycle % 2 == 1) raw = 1 - raw;
-    Vec3 p = Lerp(from, to, Eased(ease, raw));
+  void Write(Object& o, float v) const {
+    Vec3 p = PositionIn(o, space);
+    AxisOf(p, axis) = v;
+    SetPositionIn(o, space, p);
+  }
+};
+
+struct MoveTo : Span<Vec3> {
+  Space space = Space::World;
+  void Read(Object& o) { from = PositionIn(o, space); }
+  void Write(Object& o, Vec3 v) const { SetPositionIn(o, space, v); }
+};
+
+// Across to the end along the ease; the height runs straight from start to end, with `count`
+// hops of `height` on the way.
+struct JumpTo : Span<Vec3> {
+  float height = 1;
+  int count = 1;
+  void Read(Object& o) { from = o.Position(); }
+  Vec3 At(const TweenNode& n, float t, int cycle) const {
+    const float raw = n.Fraction(t, cycle);
+    Vec3 p = Lerp(from, to, Eased(n.ease, raw));
     // Each hop is a parabola: up quickly, down quickly, touching the line between hops.
     const float u = raw * static_cast<float>(count);
     const float f = u - std::floor(u);
     const float hop = (raw >= 1.0f) ? 0.0f : 4 * f * (1 - f);
     p.y = Lerp(from.y, to.y, raw) + height * hop;
-    o->SetPosition(p);
-    return true;
+    return p;
   }
+  void Write(Object& o, Vec3 v) const { o.SetPosition(v); }
 };
 
-struct RotateNode final : TweenNode {
-  Euler from{}, to{};
-  float duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    const Euler e = o->transform.localEuler;
+// Each angle from its current value taken in 0..360 through the full difference to its target.
+struct RotateTo : Span<Vec3> {
+  void Read(Object& o) {
+    const Euler e = o.transform.localEuler;
     from = {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)};
-    return true;
   }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const float k = Progress(t, cycle), n = Increments(cycle);
-    o->transform.localEuler = {Lerp(from.x, to.x, k) + (to.x - from.x) * n,
-                               Lerp(from.y, to.y, k) + (to.y - from.y) * n,
-                               Lerp(from.z, to.z, k) + (to.z - from.z) * n};
-    return true;
-  }
+  void Write(Object& o, Vec3 v) const { o.transform.localEuler = ToEuler(v); }
 };
 
-struct ScaleNode final : TweenNode {
-  Vec3 from, to;
-  float duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    from = o->transform.localScale;
-    return true;
-  }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    o->transform.localScale = Lerp(from, to, Progress(t, cycle)) + (to - from) * Increments(cycle);
-    return true;
-  }
+struct ScaleTo : Span<Vec3> {
+  void Read(Object& o) { from = o.transform.localScale; }
+  void Write(Object& o, Vec3 v) const { o.transform.localScale = v; }
 };
 
 Colour* ColourSlot(Object& o) {
@@ -291,115 +289,87 @@ float* AlphaSlot(Object& o) {
   return nullptr;
 }
 
-struct ColourNode final : TweenNode {
-  Colour from{}, to{};
-  float duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    if (Colour* c = ColourSlot(*o)) from = *c;
-    return true;
+// An object without the slot changes nothing; its start reads as the default.
+struct ColourTo : Span<Colour, false> {
+  void Read(Object& o) {
+    const Colour* c = ColourSlot(o);
+    from = c ? *c : Colour{};
   }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const float k = Progress(t, cycle);
-    if (Colour* c = ColourSlot(*o))
-      *c = {Lerp(from.r, to.r, k), Lerp(from.g, to.g, k), Lerp(from.b, to.b, k), Lerp(from.a, to.a, k)};
-    return true;
+  void Write(Object& o, Colour v) const {
+    if (Colour* c = ColourSlot(o)) *c = v;
   }
 };
 
-struct FadeNode final : TweenNode {
-  float from = 1, to = 1, duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    if (float* a = AlphaSlot(*o)) from = *a;
-    return true;
+struct FadeTo : Span<float, false> {
+  void Read(Object& o) {
+    const float* a = AlphaSlot(o);
+    from = a ? *a : 1.0f;
   }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    if (float* a = AlphaSlot(*o)) *a = Lerp(from, to, Progress(t, cycle));
-    return true;
+  void Write(Object& o, float v) const {
+    if (float* a = AlphaSlot(o)) *a = v;
   }
 };
 
-struct ShakeScaleNode final : TweenNode {
-  float duration = 0, strength = 1, randomness = 90;
-  int vibrato = 10;
-  bool fadeOut = true;
-  Random rng;
+struct FieldOfViewTo : Span<float, false> {
+  void Read(Object& o) {
+    const Camera* c = o.GetComponent<Camera>();
+    from = c ? c->fieldOfView : 60.0f;
+  }
+  void Write(Object& o, float v) const {
+    if (auto* c = o.GetComponent<Camera>()) c->fieldOfView = v;
+  }
+};
+
+// Any float, handed to `set`.
+struct FloatTo : Span<float> {
+  std::function<void(float)> set;
+  void Write(float v) const {
+    if (set) set(v);
+  }
+};
+
+// The scale swings through key offsets around the scale it started from and rests there.
+struct ShakeTo {
+  std::vector<Vec3> offsets;  // first and last zero
   Vec3 base;
-  std::vector<Vec3> offsets;  // key offsets, first and last zero
   // A shake of the same target still running when this one was made: this one takes over.
-  std::shared_ptr<ShakeScaleNode> over;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
+  std::shared_ptr<KindNode<ShakeTo>> over;
+
+  void Read(Object& o) {
     // A shake started over a running one rests where that one would have come to rest, not
     // on the stretched scale of the moment: a button pressed twice quickly keeps its size.
-    base = over && over->started ? over->base : o->transform.localScale;
+    base = over && over->started ? over->kind.base : o.transform.localScale;
     if (over) over->killed = true;
     over.reset();
-    const int n = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
-    offsets.assign(static_cast<std::size_t>(n) + 1, Vec3{});
-    // Swing back and forth along a direction that wanders by up to `randomness` degrees.
-    const float spread = std::clamp(randomness, 0.0f, 180.0f) / 180.0f;
-    Vec3 dir = Normalized(Vec3{1, 1, 1});
-    for (int k = 1; k < n; ++k) {
-      auto jitter = [&] { return (static_cast<float>(rng.Range(0, 2001)) / 1000.0f - 1.0f) * spread; };
-      dir = Normalized(dir + Vec3{jitter(), jitter(), jitter()});
-      if (Length(dir) == 0) dir = Normalized(Vec3{1, 1, 1});
-      const float decay = fadeOut ? 1.0f - static_cast<float>(k) / static_cast<float>(n) : 1.0f;
-      const float sign = (k % 2 == 1) ? 1.0f : -1.0f;
-      offsets[static_cast<std::size_t>(k)] = dir * (strength * decay * sign);
-    }
-    return true;
   }
-  bool Apply(float t, int /*cycle*/) override {
-    Object* o = target.get();
-    if (!o) return false;
-    const float dur = CycleDuration();
-    const float f = dur > 0 ? std::clamp(t / dur, 0.0f, 1.0f) : 1.0f;
+  Vec3 At(const TweenNode& n, float t, int /*cycle*/) const {
+    const float f = n.Through(t);
     const float pos = f * static_cast<float>(offsets.size() - 1);
     const std::size_t i = std::min(static_cast<std::size_t>(pos), offsets.size() - 2);
     const Vec3 off = Lerp(offsets[i], offsets[i + 1], pos - static_cast<float>(i));
-    o->transform.localScale = f >= 1 ? base : base + off;
-    return true;
+    return f >= 1 ? base : base + off;
   }
+  void Write(Object& o, Vec3 v) const { o.transform.localScale = v; }
 };
 
-struct FieldOfViewNode final : TweenNode {
-  float from = 60, to = 60, duration = 0;
-  float CycleDuration() const override { return duration; }
-  bool Begin() override {
-    Object* o = target.get();
-    if (!o) return false;
-    if (auto* c = o->GetComponent<Camera>()) from = c->fieldOfView;
-    return true;
+// Swings back and forth along a direction that wanders by up to `randomness` degrees, each
+// swing `strength` at most, dying down towards the end with `fadeOut`.
+std::vector<Vec3> ShakeOffsets(float duration, float strength, int vibrato, float randomness, bool fadeOut,
+                               Random& rng) {
+  const int n = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
+  std::vector<Vec3> offsets(static_cast<std::size_t>(n) + 1, Vec3{});
+  const float spread = std::clamp(randomness, 0.0f, 180.0f) / 180.0f;
+  Vec3 dir = Normalized(Vec3{1, 1, 1});
+  for (int k = 1; k < n; ++k) {
+    auto jitter = [&] { return (static_cast<float>(rng.Range(0, 2001)) / 1000.0f - 1.0f) * spread; };
+    dir = Normalized(dir + Vec3{jitter(), jitter(), jitter()});
+    if (Length(dir) == 0) dir = Normalized(Vec3{1, 1, 1});
+    const float decay = fadeOut ? 1.0f - static_cast<float>(k) / static_cast<float>(n) : 1.0f;
+    const float sign = (k % 2 == 1) ? 1.0f : -1.0f;
+    offsets[static_cast<std::size_t>(k)] = dir * (strength * decay * sign);
   }
-  bool Apply(float t, int cycle) override {
-    Object* o = target.get();
-    if (!o) return false;
-    if (auto* c = o->GetComponent<Camera>()) c->fieldOfView = Lerp(from, to, Progress(t, cycle));
-    return true;
-  }
-};
-
-struct FloatNode final : TweenNode {
-  float from = 0, to = 0, duration = 0;
-  std::function<void(float)> set;
-  float CycleDuration() const override { return duration; }
-  bool Apply(float t, int cycle) override {
-    if (set) set(Lerp(from, to, Progress(t, cycle)) + (to - from) * Increments(cycle));
-    return true;
-  }
-};
+  return offsets;
+}
 
 }  // namespace
 
@@ -588,93 +558,65 @@ Tween TweenScheduler::Add(std::shared_ptr<TweenNode> node) {
 }
 
 namespace {
-template <class N>
-std::shared_ptr<N> Leaf(ObjectRef target, float duration) {
-  auto n = std::make_shared<N>();
+template <class Kind>
+std::shared_ptr<TweenNode> Leaf(ObjectRef target, float duration, Kind kind) {
+  auto n = std::make_shared<detail::KindNode<Kind>>();
   n->target = target;
-  n->hasTarget = true;
+  n->hasTarget = detail::OnObject<Kind>;
   n->duration = std::max(0.0f, duration);
+  n->kind = std::move(kind);
   return n;
 }
 }  // namespace
 
 Tween TweenScheduler::MoveAxis(ObjectRef target, Axis axis, float to, float duration, Space space) {
-  auto n = Leaf<detail::MoveAxisNode>(target, duration);
-  n->axis = axis;
-  n->space = space;
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::MoveAxisTo{{.to = to}, axis, space}));
 }
 
 Tween TweenScheduler::Move(ObjectRef target, Vec3 to, float duration, Space space) {
-  auto n = Leaf<detail::MoveNode>(target, duration);
-  n->space = space;
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::MoveTo{{.to = to}, space}));
 }
 
 Tween TweenScheduler::Jump(ObjectRef target, Vec3 to, float height, int count, float duration) {
-  auto n = Leaf<detail::JumpNode>(target, duration);
-  n->to = to;
-  n->height = height;
-  n->count = std::max(1, count);
-  return Add(n);
+  return Add(Leaf(target, duration, detail::JumpTo{{.to = to}, height, std::max(1, count)}));
 }
 
 Tween TweenScheduler::Rotate(ObjectRef target, Euler to, float duration) {
-  auto n = Leaf<detail::RotateNode>(target, duration);
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::RotateTo{{.to = ToVec3(to)}}));
 }
 
 Tween TweenScheduler::Scale(ObjectRef target, Vec3 to, float duration) {
-  auto n = Leaf<detail::ScaleNode>(target, duration);
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::ScaleTo{{.to = to}}));
 }
 
 Tween TweenScheduler::ColourTo(ObjectRef target, pk::Colour to, float duration) {
-  auto n = Leaf<detail::ColourNode>(target, duration);
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::ColourTo{{.to = to}}));
 }
 
 Tween TweenScheduler::Fade(ObjectRef target, float alpha, float duration) {
-  auto n = Leaf<detail::FadeNode>(target, duration);
-  n->to = alpha;
-  return Add(n);
+  return Add(Leaf(target, duration, detail::FadeTo{{.to = alpha}}));
 }
 
 Tween TweenScheduler::ShakeScale(ObjectRef target, float duration, float strength, int vibrato,
                                  float randomness, bool fadeOut) {
-  auto n = Leaf<detail::ShakeScaleNode>(target, duration);
+  using ShakeNode = detail::KindNode<detail::ShakeTo>;
+  detail::ShakeTo k;
   for (const auto& p : playing_)
-    if (auto* running = dynamic_cast<detail::ShakeScaleNode*>(p.get());
+    if (auto* running = dynamic_cast<ShakeNode*>(p.get());
         running && !running->nested && !running->killed && !running->complete && running->target == target)
-      n->over = std::static_pointer_cast<detail::ShakeScaleNode>(p);
+      k.over = std::static_pointer_cast<ShakeNode>(p);
   // The shake's own generator, so pressing a button never moves the game's random sequence.
-  n->rng.Seed(shakeSeed_++);
-  n->strength = strength;
-  n->vibrato = vibrato;
-  n->randomness = randomness;
-  n->fadeOut = fadeOut;
-  n->ease = Ease::Linear;
-  return Add(n);
+  Random rng(shakeSeed_++);
+  k.offsets = detail::ShakeOffsets(std::max(0.0f, duration), strength, vibrato, randomness, fadeOut, rng);
+  return Add(Leaf(target, duration, std::move(k)));
 }
 
 Tween TweenScheduler::FieldOfView(ObjectRef camera, float to, float duration) {
-  auto n = Leaf<detail::FieldOfViewNode>(camera, duration);
-  n->to = to;
-  return Add(n);
+  return Add(Leaf(camera, duration, detail::FieldOfViewTo{{.to = to}}));
 }
 
 Tween TweenScheduler::Float(float from, float to, float duration, std::function<void(float)> set) {
-  auto n = std::make_shared<detail::FloatNode>();
-  n->from = from;
-  n->to = to;
-  n->duration = std::max(0.0f, duration);
-  n->set = std::move(set);
-  return Add(n);
+  return Add(Leaf(ObjectRef{}, duration, detail::FloatTo{{from, to}, std::move(set)}));
 }
 
 Sequence TweenScheduler::NewSequence() { return Add(std::make_shared<SequenceNode>()); }

@@ -5,6 +5,7 @@
 
 #include "core/match_rules.hpp"
 #include "core/movement.hpp"
+#include "core/shown.hpp"
 
 namespace pk {
 namespace {
@@ -30,26 +31,6 @@ std::string Cell(GridPos p) {
   s += ", ";
   s += std::to_string(p.y);
   s += ')';
-  return s;
-}
-
-// A field of the text as a message shows it: quoted, bytes outside printable ASCII as \xNN,
-// and cut short, so that hostile text cannot reach a log as it is.
-std::string Shown(std::string_view field) {
-  constexpr std::size_t kMaxShown = 24;
-  static const char* hex = "0123456789abcdef";
-  std::string s = "'";
-  for (std::size_t i = 0; i < field.size() && i < kMaxShown; ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      s += "\\x";
-      s += hex[c >> 4];
-      s += hex[c & 15];
-    }
-  }
-  s += field.size() > kMaxShown ? "'..." : "'";
   return s;
 }
 

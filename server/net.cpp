@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/shown.hpp"
 #include "server/log.hpp"
 #include "wire/messages.hpp"
 
@@ -203,7 +204,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       if (!shared_.origins.Allow(req)) {
         const auto origin = req.find(http::field::origin);
         Log("http " + address_ + ": refused /play from origin " +
-            wire::Shown(std::string_view(origin->value().data(), origin->value().size()), 80));
+            Shown(std::string_view(origin->value().data(), origin->value().size()), 80));
         return Answer(http::status::forbidden, false, req.version());
       }
       auto session = std::make_shared<PlaySession<Stream>>(*shared_.play, std::move(stream_), address_);
@@ -214,7 +215,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       return Answer(http::status::method_not_allowed, req.keep_alive(), req.version());
     const WebLookup found = shared_.web->Find(target);
     if (!found.file) {
-      if (found.status == 400) Log("http " + address_ + ": refused the path " + wire::Shown(target, 80));
+      if (found.status == 400) Log("http " + address_ + ": refused the path " + Shown(target, 80));
       return Answer(found.status == 400 ? http::status::bad_request : http::status::not_found,
                     req.keep_alive(), req.version());
     }

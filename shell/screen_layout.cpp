@@ -25,25 +25,30 @@ void ScreenLayout::Relayout() {
   shape_ = {};
   shape_.screen = seenScreen_;
   shape_.safe = seenSafe_;
-  const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  if (c) c->referenceSize = CanvasReferenceFor(seenScreen_);
   shape_.scale = c ? c->ScaleFor(seenScreen_) : 1;
   shape_.bannerTop = BannerHeight(seenScreen_) / shape_.scale;
   Arrange(shape_);
 }
 
 void ScreenLayout::Arrange(ScreenShape& shape) {
-  shape.landscape = shape.screen.x >= shape.screen.y * landscapeFrom;
+  shape.landscape = shape.screen.x > shape.screen.y * landscapeFrom;
   if (arrange) arrange(shape);
 }
 
-std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale) {
+Vec2 CanvasReferenceFor(Vec2 screen) {
+  return screen.x > screen.y ? Vec2{REFERENCE_LONG, REFERENCE_SHORT} : Vec2{REFERENCE_SHORT, REFERENCE_LONG};
+}
+
+std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale, bool withShifts) {
   std::vector<Rect> out;
   const std::vector<ResolvedWidget> widgets = ResolveWidgets(app.Scenes(), app.ScreenSize());
   for (const KeepClear& k : keep)
     for (const ResolvedWidget& w : widgets)
       if (w.object == k.widget.get() && w.visible) {
         Rect r = w.screenBounds;
-        const float below = k.alsoBelow * scale;
+        const float below = withShifts ? k.alsoBelow * scale : 0;
         r.y -= below;
         r.height += below;
         out.push_back(r);
@@ -74,7 +79,10 @@ Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
           const Rect c{l, b, r - l, t - b};
           const float side = std::min(c.width, c.height), area = c.width * c.height;
           if (side < bestSide || (side == bestSide && area <= bestArea)) continue;
-          if (std::any_of(blocked.begin(), blocked.end(), [&c](const Rect& x) { return c.Overlaps(x); })) continue;
+          // Its far edges, l + (r - l) and b + (t - b), may land a rounding step past r and t:
+          // a room touching a blocked rectangle there does not overlap it.
+          const Rect inner = c.Inflated(-1e-3f);
+          if (std::any_of(blocked.begin(), blocked.end(), [&inner](const Rect& x) { return inner.Overlaps(x); })) continue;
           best = c;
           bestSide = side;
           bestArea = area;

@@ -2,7 +2,8 @@
 // The scenes' one re-layout, driven by the window: every frame it looks at the screen's size
 // and safe area (whatever backend reports them: a resized desktop window, a rotated phone or
 // browser page), and when either has changed it fits the safe areas again and arranges the
-// scene's widgets for the new shape, portrait or landscape. Nothing else has to call it; a
+// scene's widgets for the new shape, portrait or landscape, on a canvas whose reference turns
+// with the window (CanvasReferenceFor). Nothing else has to call it; a
 // backend that learns of a change early may call Relayout() itself.
 
 #include <functional>
@@ -30,7 +31,7 @@ class ScreenLayout : public Component {
   // Lays the widgets out for `shape`: anchors, positions and sizes only, so whatever the game
   // itself changes (texts, shown or hidden, turned or shifted for 2P) stays as it is.
   std::function<void(const ScreenShape&)> arrange;
-  // Scenes without a board take the landscape arrangement from this width over height on.
+  // Scenes without a board take the landscape arrangement above this width over height.
   float landscapeFrom = 1.25f;
 
   void Start() override { Relayout(); }
@@ -50,6 +51,13 @@ class ScreenLayout : public Component {
   Rect seenSafe_{};
 };
 
+// The canvas reference for a window: 1080 x 1920 upright, turned to 1920 x 1080 for a window
+// wider than tall. A canvas unit is then the same share of the window's short side either way
+// round, so a phone held sideways shows its buttons as big as held upright.
+inline constexpr float REFERENCE_SHORT = 1080;
+inline constexpr float REFERENCE_LONG = 1920;
+Vec2 CanvasReferenceFor(Vec2 screen);
+
 // What the board keeps clear of: a widget's rectangle, also where the game shifts it (the 2P
 // turn text moves down by `alsoBelow` canvas units).
 struct KeepClear {
@@ -57,8 +65,10 @@ struct KeepClear {
   float alsoBelow = 0;
 };
 
-// Screen rectangles (pixels) of the shown widgets among `keep`; a hidden one takes no room.
-std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale);
+// Screen rectangles (pixels) of the shown widgets among `keep`, with their shifts (or where they
+// stand now only); a hidden one takes no room.
+std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale,
+                                 bool withShifts = true);
 
 // The largest free rectangle inside `bounds` that overlaps none of `blocked`: the one whose
 // shorter side is longest (the square board's room), then the one with the larger area. Its

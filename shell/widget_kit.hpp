@@ -1,7 +1,8 @@
 #pragma once
 // The interface look every scene shares: palette, a few widget makers and the press shake.
-// Sizes and positions are canvas units: the 1080 x 1920 portrait reference, which the canvas
-// holds on every window and expands beyond (see platform/widgets.hpp).
+// Sizes and positions are canvas units: the 1080 x 1920 portrait reference, turned to
+// 1920 x 1080 on a window wider than tall (shell/screen_layout.hpp), which the canvas holds on
+// every window and expands beyond (see platform/widgets.hpp).
 
 #include <functional>
 #include <string>
@@ -53,7 +54,7 @@ Object& MakeButton(Scene& s, Object& parent, const std::string& name, const std:
 // An arrow button: the arrow shape is the button's own image, so switching the button off
 // with its image hides it.
 Object& MakeArrow(Scene& s, Object& parent, const std::string& name, bool right, Vec2 anchor,
-                  Vec2 pos, float size = 120, Colour colour = TEAL);
+                  Vec2 pos, float size = 140, Colour colour = TEAL);
 
 // The soft dark edge around the whole window; lets every click through.
 Object& MakeVignette(Scene& s, Object& parent);

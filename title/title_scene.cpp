@@ -1,9 +1,13 @@
 #include "title/title_scene.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/screen_layout.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
@@ -21,59 +25,98 @@ using kit::TEAL;
 
 constexpr Vec2 CENTRE{0.5f, 0.5f};
 
-// Every panel is laid out around the middle of the window, so on a tall phone its header
-// stays with the rest rather than running off to the top edge.
-Object& Header(Scene& s, Object& panel, const char* text) {
-  return kit::MakeText(s, panel, "textHeader", text, CENTRE, {0, 700}, {1000, 150}, 104, GOLD);
-}
+// Canvas units. A canvas unit is the same share of the window's short side either way round,
+// so these hold for a phone held upright and sideways alike: a button 140 tall and an arrow
+// 140 wide stay at least 44 and 40 pixels (breathing down to 0.9) on a 360-wide phone.
+constexpr float BUTTON_HEIGHT = 140;
+constexpr float ARROW = 140;
+constexpr Vec2 MENU_BUTTON{660, BUTTON_HEIGHT};
+constexpr Vec2 START_BUTTON{660, 150};
+constexpr Vec2 BACK_BUTTON{480, BUTTON_HEIGHT};
 
-// The title panel's parts the arrangement moves: portrait, the name above the die above the
-// buttons; landscape, the name over the die on the left and the buttons on the right.
-struct TitleWidgets {
-  ObjectRef name, subtitle, die;
-  std::array<ObjectRef, 5> buttons;
+// Where a widget stands in each arrangement, from the middle of the safe area. Portrait is one
+// column; landscape two, `column` -1 (left) or +1 (right) and `landscape.x` within it, the
+// whole set raised to stand in the middle of the room above the banner.
+struct Spot {
+  ObjectRef widget;
+  Vec2 portrait;
+  int column;
+  Vec2 landscape;
 };
 
-void ArrangeTitle(const TitleWidgets& w, const ScreenShape& shape) {
-  const float column = shape.landscape ? 560 : 0;
-  const float lift = shape.landscape ? -120 : 0;  // the name and the die a little lower, level with the buttons
-  kit::Rt(*w.name).anchoredPosition = {-column, 650 + lift};
-  kit::Rt(*w.subtitle).anchoredPosition = {-column, 520 + lift};
-  kit::Rt(*w.die).anchoredPosition = {-column, shape.landscape ? 0.0f : 270.0f};
-  for (std::size_t i = 0; i < w.buttons.size(); ++i) {
-    const float step = static_cast<float>(i) * 160;
-    kit::Rt(*w.buttons[i]).anchoredPosition = shape.landscape ? Vec2{column, 320 - step} : Vec2{0, -40 - step};
+// A level button's size and its spacing: the selected one grows to 1.2 and stays clear of its
+// neighbours; sideways the five share a column.
+struct LevelRow {
+  float size, step;
+};
+constexpr LevelRow LEVELS_PORTRAIT{170, 210};
+constexpr LevelRow LEVELS_LANDSCAPE{150, 185};
+
+struct TitleWidgets {
+  std::vector<Spot> spots;
+  std::vector<ObjectRef> levelButtons;
+  float levelsPortraitY = 0, levelsLandscapeY = 0;
+};
+
+void Arrange(const TitleWidgets& w, const ScreenShape& shape) {
+  const float safeWidth = shape.safe.width / shape.scale;
+  const float column = std::max(480.0f, safeWidth / 4);
+  const float raise = shape.bannerTop / 2;
+  for (const Spot& s : w.spots) {
+    RectTransform& r = kit::Rt(*s.widget);
+    r.anchorMin = r.anchorMax = CENTRE;
+    r.anchoredPosition = shape.landscape
+                             ? Vec2{static_cast<float>(s.column) * column + s.landscape.x, s.landscape.y + raise}
+                             : s.portrait;
+  }
+  const LevelRow row = shape.landscape ? LEVELS_LANDSCAPE : LEVELS_PORTRAIT;
+  const float y = shape.landscape ? w.levelsLandscapeY + raise : w.levelsPortraitY;
+  const float x0 = shape.landscape ? column : 0;
+  const auto n = static_cast<float>(w.levelButtons.size());
+  for (std::size_t i = 0; i < w.levelButtons.size(); ++i) {
+    RectTransform& r = kit::Rt(*w.levelButtons[i]);
+    r.anchoredPosition = {x0 + (static_cast<float>(i) - (n - 1) / 2) * row.step, y};
+    r.sizeDelta = {row.size, row.size};
   }
 }
 
-Object& Caption(Scene& s, Object& panel, const char* text, float y) {
-  return kit::MakeText(s, panel, "textCaption", text, CENTRE, {0, y}, {900, 70}, 44, MUTED);
+Object& Header(Scene& s, Object& panel, const char* text) {
+  return kit::MakeText(s, panel, "textHeader", text, CENTRE, {}, {900, 150}, 104, GOLD);
 }
 
-// A selector row: ◀ value ▶ centred on x, the value text between the arrows.
+Object& Caption(Scene& s, Object& panel, const char* text) {
+  return kit::MakeText(s, panel, "textCaption", text, CENTRE, {}, {880, 70}, 44, MUTED);
+}
+
+// A selector row: ◀ value ▶, the value text between the arrows, on one holder the
+// arrangement moves.
 struct Selector {
+  Object* row;
   Object* left;
   Object* text;
   Object* right;
 };
 
 Selector MakeSelector(Scene& s, Object& parent, const char* leftName, const char* textName,
-                      const char* rightName, const char* value, float x, float y, float halfWidth,
-                      float fontSize) {
+                      const char* rightName, const char* value, float halfWidth, float fontSize,
+                      float valueWidth) {
   Selector sel;
-  sel.left = &kit::MakeArrow(s, parent, leftName, false, CENTRE, {x - halfWidth, y}, 110);
-  sel.text = &kit::MakeText(s, parent, textName, value, CENTRE, {x, y},
-                            {2 * halfWidth - 130, 120}, fontSize, IVORY);
-  sel.right = &kit::MakeArrow(s, parent, rightName, true, CENTRE, {x + halfWidth, y}, 110);
+  sel.row = &kit::Place(s, parent, "Selector", CENTRE, {}, {2 * halfWidth + ARROW, ARROW});
+  sel.left = &kit::MakeArrow(s, *sel.row, leftName, false, CENTRE, {-halfWidth, 0}, ARROW);
+  sel.text = &kit::MakeText(s, *sel.row, textName, value, CENTRE, {}, {valueWidth, 120}, fontSize, IVORY);
+  sel.right = &kit::MakeArrow(s, *sel.row, rightName, true, CENTRE, {halfWidth, 0}, ARROW);
   return sel;
+}
+
+Selector MakeTurnSelector(Scene& s, Object& panel, const char* leftName, const char* textName,
+                          const char* rightName, const char* value) {
+  return MakeSelector(s, panel, leftName, textName, rightName, value, 300, 72, 440);
 }
 
 // A level button: its label, then the lock mark, then the cleared mark.
 Object& MakeLevelButton(Scene& s, Object& parent, int i) {
-  // Far enough apart that the selected one, enlarged to 1.2, stays clear of its neighbours.
-  const float x = -420.0f + 210.0f * static_cast<float>(i);
   Object& b = kit::MakeImage(s, parent, "cpuLevel" + std::to_string(i), Sprite::RoundedRect, CENTRE,
-                             {x, -20}, {170, 170}, SLATE);
+                             {}, {LEVELS_PORTRAIT.size, LEVELS_PORTRAIT.size}, SLATE);
   b.AddComponent<Button>();
   Object& label = s.CreateWidget("Text", b);
   auto& lr = kit::Rt(label);
@@ -82,7 +125,7 @@ Object& MakeLevelButton(Scene& s, Object& parent, int i) {
   lr.sizeDelta = {0, 0};
   auto& lt = label.AddComponent<Text>();
   lt.text = "Lv." + std::to_string(i);
-  lt.fontSize = 46;
+  lt.fontSize = 44;
   lt.colour = IVORY;
   Object& lock = kit::MakeImage(s, b, "Lock", Sprite::Padlock, {0.5f, 0.27f}, {0, 0}, {62, 62}, MUTED);
   lock.GetComponent<Image>()->raycastTarget = false;
@@ -92,14 +135,19 @@ Object& MakeLevelButton(Scene& s, Object& parent, int i) {
   return b;
 }
 
-// A settings row of the configuration panel: its name on the left, ◀ value ▶ on the right.
+// A settings row of the configuration panel: its name on the left, ◀ value ▶ on the right, on
+// a card the arrangement moves.
+constexpr float SETTING_ROW_WIDTH = 920;
 Selector MakeSettingRow(Scene& s, Object& panel, const char* label, const char* leftName,
-                        const char* textName, const char* rightName, const char* value, float y) {
-  Object& card = kit::MakeImage(s, panel, "Row", Sprite::RoundedRect, CENTRE, {0, y}, {1000, 140}, SLATE_DARK);
+                        const char* textName, const char* rightName, const char* value) {
+  Object& card = kit::MakeImage(s, panel, "Row", Sprite::RoundedRect, CENTRE, {}, {SETTING_ROW_WIDTH, 160}, SLATE_DARK);
   card.GetComponent<Image>()->raycastTarget = false;
-  Object& name = kit::MakeText(s, panel, "textLabel", label, CENTRE, {-275, y}, {400, 110}, 54, MUTED);
+  Object& name = kit::MakeText(s, card, "textLabel", label, CENTRE, {-275, 0}, {310, 110}, 48, MUTED);
   name.GetComponent<Text>()->alignment = TextAlign::MiddleLeft;
-  return MakeSelector(s, panel, leftName, textName, rightName, value, 245, y, 185, 56);
+  Object& left = kit::MakeArrow(s, card, leftName, false, CENTRE, {-40, 0}, ARROW);
+  Object& text = kit::MakeText(s, card, textName, value, CENTRE, {170, 0}, {250, 120}, 52, IVORY);
+  Object& right = kit::MakeArrow(s, card, rightName, true, CENTRE, {380, 0}, ARROW);
+  return {&card, &left, &text, &right};
 }
 
 }  // namespace
@@ -125,17 +173,27 @@ void BuildTitleScene(Scene& s) {
   Object& menu = kit::Layer(s, safe, "Menu");
   menu.AddComponent<CanvasGroup>();
 
-  auto& d = s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>();
+  auto& d = s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>(MatchOptions::Of(s.app()));
   d.menuLayer = menu;
 
+  TitleWidgets w;
+  auto spot = [&w](Object& o, Vec2 portrait, int column, Vec2 landscape) {
+    w.spots.push_back({o, portrait, column, landscape});
+  };
+
   // --- Title panel ------------------------------------------------------------------------
+  // Upright: the name above the die above the buttons; sideways: the name over the die on the
+  // left, the buttons on the right.
   Object& title = kit::Layer(s, menu, "panelTitle");
   d.panelTitle = title;
-  Object& name = kit::MakeText(s, title, "textGameName", "PIPKINGS", CENTRE, {}, {1040, 200}, 156, GOLD);
-  Object& subtitle = kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", CENTRE, {}, {1000, 70}, 44, MUTED);
+  Object& name = kit::MakeText(s, title, "textGameName", "PIPKINGS", CENTRE, {}, {900, 200}, 156, GOLD);
+  spot(name, {0, 650}, -1, {0, 310});
+  Object& subtitle = kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", CENTRE, {}, {900, 70}, 44, MUTED);
+  spot(subtitle, {0, 520}, -1, {0, 190});
   // The die is a mesh on the canvas: its scale is its size in canvas units (times the holder's).
   Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {}, {0, 0});
   holder.transform.localScale = {1.75f, 1.75f, 1.75f};
+  spot(holder, {0, 270}, -1, {0, -140});
   Object& dice = kit::Place(s, holder, "animationDiceWhite", CENTRE, {0, 0}, {1, 1});
   dice.transform.localScale = {TitleSceneDirector::DICE_SCALE, TitleSceneDirector::DICE_SCALE,
                                TitleSceneDirector::DICE_SCALE};
@@ -144,70 +202,96 @@ void BuildTitleScene(Scene& s) {
   dieMesh.material = Material::DotDiceWhite;
   d.animationDiceWhite = dice;
 
-  const Vec2 menuButton{660, 140};
-  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {}, menuButton);
-  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {}, menuButton);
-  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {}, menuButton);
-  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {}, menuButton);
-  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {}, menuButton, 64, SLATE);
-  const TitleWidgets titleWidgets{name, subtitle, holder,
-                                  {d.buttonPve, d.buttonPvp, d.buttonTutorial, d.buttonConfig, d.buttonExit}};
+  d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {}, MENU_BUTTON);
+  d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {}, MENU_BUTTON);
+  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {}, MENU_BUTTON);
+  d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {}, MENU_BUTTON);
+  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {}, MENU_BUTTON, 64, SLATE);
+  const std::array<ObjectRef, 5> menuButtons{d.buttonPve, d.buttonPvp, d.buttonTutorial, d.buttonConfig, d.buttonExit};
+  for (std::size_t i = 0; i < menuButtons.size(); ++i) {
+    const float step = static_cast<float>(i);
+    spot(*menuButtons[i], {0, -40 - 160 * step}, 1, {0, 330 - 165 * step});
+  }
 
   // --- VS CPU panel -----------------------------------------------------------------------
+  // Sideways: the side and BACK on the left, the level and START on the right.
   Object& vsc = kit::Layer(s, menu, "panelVSCPU");
   d.panelVSCPU = vsc;
-  Header(s, vsc, "VS CPU");
-  Caption(s, vsc, "TURN", 540);
-  Selector vscTurn = MakeSelector(s, vsc, "buttonVSCTurnL", "textVSCTurn", "buttonVSCTurnR", "FIRST", 0, 440, 300, 72);
+  spot(Header(s, vsc, "VS CPU"), {0, 700}, -1, {0, 330});
+  spot(Caption(s, vsc, "TURN"), {0, 540}, -1, {0, 175});
+  Selector vscTurn = MakeTurnSelector(s, vsc, "buttonVSCTurnL", "textVSCTurn", "buttonVSCTurnR", "FIRST");
+  spot(*vscTurn.row, {0, 440}, -1, {0, 80});
   d.buttonVSCTurnL = *vscTurn.left;
   d.textVSCTurn = *vscTurn.text;
   d.buttonVSCTurnR = *vscTurn.right;
-  Caption(s, vsc, "CPU LEVEL", 300);
-  Selector vscLv = MakeSelector(s, vsc, "buttonVSCLvL", "textVSCLv", "buttonVSCLvR", "Lv.0", 0, 200, 300, 72);
+  spot(Caption(s, vsc, "CPU LEVEL"), {0, 300}, 1, {0, 330});
+  Selector vscLv = MakeTurnSelector(s, vsc, "buttonVSCLvL", "textVSCLv", "buttonVSCLvR", "Lv.0");
+  spot(*vscLv.row, {0, 200}, 1, {0, 235});
   d.buttonVSCLvL = *vscLv.left;
   d.textVSCLv = *vscLv.text;
   d.buttonVSCLvR = *vscLv.right;
-  for (int i = 0; i < TitleSceneDirector::LEVEL_BUTTONS; ++i) d.cpuLevel[i] = MakeLevelButton(s, vsc, i);
-  d.buttonVSCStart = kit::MakeButton(s, vsc, "buttonVSCStart", "START", CENTRE, {0, -310}, {660, 150}, 72);
-  d.buttonVSCBack = kit::MakeButton(s, vsc, "buttonVSCBack", "BACK", CENTRE, {0, -490}, {480, 130}, 60, SLATE);
+  for (int i = 0; i < TitleSceneDirector::LEVEL_BUTTONS; ++i) {
+    d.cpuLevel[i] = MakeLevelButton(s, vsc, i);
+    w.levelButtons.push_back(d.cpuLevel[i]);
+  }
+  w.levelsPortraitY = -20;
+  w.levelsLandscapeY = 55;
+  d.buttonVSCStart = kit::MakeButton(s, vsc, "buttonVSCStart", "START", CENTRE, {}, START_BUTTON, 72);
+  spot(*d.buttonVSCStart, {0, -310}, 1, {0, -160});
+  d.buttonVSCBack = kit::MakeButton(s, vsc, "buttonVSCBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  spot(*d.buttonVSCBack, {0, -490}, -1, {0, -160});
 
   // --- VS Player panel --------------------------------------------------------------------
   Object& vsp = kit::Layer(s, menu, "panelVSPlayer");
   d.panelVSPlayer = vsp;
-  Header(s, vsp, "VS PLAYER");
-  Caption(s, vsp, "1P TURN", 540);
-  Selector vspTurn = MakeSelector(s, vsp, "buttonVSPTurnL", "textVSPTurn", "buttonVSPTurnR", "FIRST", 0, 440, 300, 72);
+  spot(Header(s, vsp, "VS PLAYER"), {0, 700}, -1, {0, 300});
+  spot(Caption(s, vsp, "1P TURN"), {0, 540}, -1, {0, 145});
+  Selector vspTurn = MakeTurnSelector(s, vsp, "buttonVSPTurnL", "textVSPTurn", "buttonVSPTurnR", "FIRST");
+  spot(*vspTurn.row, {0, 440}, -1, {0, 50});
   d.buttonVSPTurnL = *vspTurn.left;
   d.textVSPTurn = *vspTurn.text;
   d.buttonVSPTurnR = *vspTurn.right;
-  kit::MakeText(s, vsp, "textHint", "TWO PLAYERS, ONE SCREEN", CENTRE, {0, 250}, {1000, 70}, 44, MUTED);
-  d.buttonVSPStart = kit::MakeButton(s, vsp, "buttonVSPStart", "START", CENTRE, {0, -80}, {660, 150}, 72);
-  d.buttonVSPBack = kit::MakeButton(s, vsp, "buttonVSPBack", "BACK", CENTRE, {0, -260}, {480, 130}, 60, SLATE);
+  spot(kit::MakeText(s, vsp, "textHint", "TWO PLAYERS, ONE SCREEN", CENTRE, {}, {880, 70}, 44, MUTED), {0, 250}, -1,
+       {0, -100});
+  d.buttonVSPStart = kit::MakeButton(s, vsp, "buttonVSPStart", "START", CENTRE, {}, START_BUTTON, 72);
+  spot(*d.buttonVSPStart, {0, -80}, 1, {0, 90});
+  d.buttonVSPBack = kit::MakeButton(s, vsp, "buttonVSPBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  spot(*d.buttonVSPBack, {0, -260}, 1, {0, -90});
 
   // --- Configuration panel ----------------------------------------------------------------
+  // Sideways: the settings on the left, the links and BACK on the right.
   Object& config = kit::Layer(s, menu, "panelConfig");
   d.panelConfig = config;
-  Header(s, config, "CONFIG");
-  Selector sound = MakeSettingRow(s, config, "SOUND", "buttonSoundL", "textSound", "buttonSoundR", "100", 440);
+  spot(Header(s, config, "CONFIG"), {0, 700}, -1, {0, 345});
+  Selector sound = MakeSettingRow(s, config, "SOUND", "buttonSoundL", "textSound", "buttonSoundR", "100");
+  spot(*sound.row, {0, 450}, -1, {0, 170});
   d.buttonSoundL = *sound.left;
   d.textSound = *sound.text;
   d.buttonSoundR = *sound.right;
-  Selector diceType = MakeSettingRow(s, config, "DICE", "buttonDiceTypeL", "textDiceType", "buttonDiceTypeR", "DOTS", 270);
+  Selector diceType = MakeSettingRow(s, config, "DICE", "buttonDiceTypeL", "textDiceType", "buttonDiceTypeR", "DOTS");
+  spot(*diceType.row, {0, 270}, -1, {0, -5});
   d.buttonDiceTypeL = *diceType.left;
   d.textDiceType = *diceType.text;
   d.buttonDiceTypeR = *diceType.right;
-  Selector moveLine = MakeSettingRow(s, config, "MOVE LINE", "buttonMoveLineL", "textMoveLine", "buttonMoveLineR", "ON", 100);
+  Selector moveLine = MakeSettingRow(s, config, "MOVE LINE", "buttonMoveLineL", "textMoveLine", "buttonMoveLineR", "ON");
+  spot(*moveLine.row, {0, 90}, -1, {0, -180});
   d.buttonMoveLineL = *moveLine.left;
   d.textMoveLine = *moveLine.text;
   d.buttonMoveLineR = *moveLine.right;
-  d.buttonSupport = kit::MakeButton(s, config, "buttonSupport", "SUPPORT", CENTRE, {0, -130}, {660, 130}, 60, SLATE);
-  d.buttonPPolicy = kit::MakeButton(s, config, "buttonPPolicy", "PRIVACY POLICY", CENTRE, {0, -290}, {660, 130}, 56, SLATE);
-  d.buttonConfigBack = kit::MakeButton(s, config, "buttonConfigBack", "BACK", CENTRE, {0, -490}, {480, 130}, 60, TEAL);
+  d.buttonSupport = kit::MakeButton(s, config, "buttonSupport", "SUPPORT", CENTRE, {}, MENU_BUTTON, 60, SLATE);
+  spot(*d.buttonSupport, {0, -130}, 1, {0, 170});
+  d.buttonPPolicy = kit::MakeButton(s, config, "buttonPPolicy", "PRIVACY POLICY", CENTRE, {}, MENU_BUTTON, 56, SLATE);
+  spot(*d.buttonPPolicy, {0, -300}, 1, {0, -5});
+  d.buttonConfigBack = kit::MakeButton(s, config, "buttonConfigBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, TEAL);
+  spot(*d.buttonConfigBack, {0, -490}, 1, {0, -180});
 
   // --- Layout -------------------------------------------------------------------------------
   auto& layout = s.Create("Layout").AddComponent<ScreenLayout>();
   layout.canvas = canvas;
-  layout.arrange = [titleWidgets](const ScreenShape& shape) { ArrangeTitle(titleWidgets, shape); };
+  // Sideways whenever the canvas turns: its height is then the short side's 1080 units, too
+  // little for a panel in one column.
+  layout.landscapeFrom = 1;
+  layout.arrange = [w](const ScreenShape& shape) { Arrange(w, shape); };
 }
 
 TitleSceneDirector* FindTitleSceneDirector(const Scene& scene) {

@@ -1,9 +1,13 @@
 #include "tutorial/tutorial_scene.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -16,38 +20,91 @@ using kit::Rt;
 // The dice pop in to the scale the tutorial gives them; their mesh keeps the match's size.
 constexpr BoardView TUTORIAL_VIEW{.dieScale = TutorialSceneDirector::DICE_SCALE};
 
-// Canvas units: the side columns in landscape, the arrows' size and how far apart they stand
-// around the tap hint.
-constexpr float COLUMN = 820;
-constexpr float ARROW = 130;
-constexpr float ARROW_SPREAD = 300;
+// Canvas units: the arrows' size and the back button's.
+constexpr float ARROW = 140;
+constexpr Vec2 BACK_BUTTON{260, 140};
+
+// Where the arrows and the tap hint stand in landscape.
+enum class Row {
+  AlongTheBottom,     // as in portrait: the arrows in the window's lower corners, the hint between
+  HintOverArrows,     // at the column's foot, the hint over the arrows
+  HintBetweenArrows,  // at the column's foot, the hint between the arrows
+};
+
+// The texts' column in landscape: the narrowest that its texts fit on the canvas's height, so
+// the board keeps its share: narrow and tall on a square, middling on a 4:3 window, wide on
+// 16:9 and wider. Each holds the longest page of either language at its size.
+struct Column {
+  float width, titleHeight, descriptionHeight;
+  Row row;
+};
+constexpr Column COLUMNS[] = {{420, 220, 900, Row::AlongTheBottom},
+                              {640, 180, 600, Row::HintOverArrows},
+                              {800, 150, 440, Row::HintBetweenArrows}};
+constexpr float HINT_HEIGHT = 110;
+
+// In portrait on a canvas wider than a phone's (a tablet, a square) the title stands beside the
+// back button and the description spreads wide, taking fewer lines.
+constexpr float WIDE_PORTRAIT = 1400;
 
 struct TutorialWidgets {
   ObjectRef title, description, left, right, tap;
 };
 
+// The arrows in the window's lower corners and the tap hint between them, `row` above the
+// bottom edge.
+void ArrowsAlongTheBottom(const TutorialWidgets& w, float row) {
+  Rt(*w.left).Set({0, 0}, {150, row}, {ARROW, ARROW});
+  Rt(*w.right).Set({1, 0}, {-150, row}, {ARROW, ARROW});
+  Rt(*w.tap).Set({0.5f, 0}, {0, row}, {600, HINT_HEIGHT});
+}
+
+// In portrait the boxes hold the longest page of either language at its size: two lines of
+// title and five of description on a phone.
 void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
-  // The arrows and the tap hint in a row just above the banner strip, clear of its edge
-  // while the arrows breathe.
-  const float row = shape.bannerTop + 40 + ARROW / 2;
+  // The arrows and the tap hint in a row just above the banner strip, clear of its edge while
+  // the arrows breathe.
+  const float row = shape.bannerTop + 30 + ARROW / 2;
+  const float top = -(BACK_BUTTON.y + 40);  // under the back button in the corner
+  const Vec2 canvas{shape.safe.width / shape.scale, shape.safe.height / shape.scale};
   if (!shape.landscape) {
-    // Portrait: the page's title and description across the top, the row along the bottom. The
-  // longest English titles take two lines at the size the pages give them.
-    Rt(*w.title).Set({0.5f, 1}, {0, -205}, {1060, 150});
-    Rt(*w.description).Set({0.5f, 1}, {0, -480}, {1030, 380});
-    Rt(*w.left).Set({0, 0}, {140, row}, {ARROW, ARROW});
-    Rt(*w.right).Set({1, 0}, {-140, row}, {ARROW, ARROW});
-    Rt(*w.tap).Set({0.5f, 0}, {0, row}, {620, 110});
+    // Portrait: the page's title and description across the top, the row along the bottom.
+    if (canvas.x >= WIDE_PORTRAIT) {
+      const float width = std::min(canvas.x - 100, 1800.0f);
+      Rt(*w.title).Set({0.5f, 1}, {0, -95}, {1060, 150});
+      Rt(*w.description).Set({0.5f, 1}, {0, -185 - 180}, {width, 360});
+    } else {
+      Rt(*w.title).Set({0.5f, 1}, {0, top - 75}, {1060, 150});
+      Rt(*w.description).Set({0.5f, 1}, {0, top - 170 - 170}, {1030, 340});
+    }
+    ArrowsAlongTheBottom(w, row);
     return;
   }
-  // Landscape: the board takes the height; the page's texts stand in the left column, the
-  // row at the foot of the right one.
-  const float left = COLUMN / 2 + 20, right = -(COLUMN / 2 + 20);
-  Rt(*w.title).Set({0, 1}, {left, -210}, {COLUMN, 150});
-  Rt(*w.description).Set({0, 1}, {left, -300 - 450}, {COLUMN, 900});
-  Rt(*w.left).Set({1, 0}, {right - ARROW_SPREAD, row}, {ARROW, ARROW});
-  Rt(*w.right).Set({1, 0}, {right + ARROW_SPREAD, row}, {ARROW, ARROW});
-  Rt(*w.tap).Set({1, 0}, {right, row}, {2 * ARROW_SPREAD - ARROW - 20, 110});
+  // Landscape: the board takes the height; the page's title and description stand in the
+  // left column, the narrowest whose texts fit the canvas's height.
+  Column c = COLUMNS[std::size(COLUMNS) - 1];
+  for (const Column& option : COLUMNS) {
+    const float texts = -top + option.titleHeight + 15 + option.descriptionHeight + 10;
+    const float foot = option.row == Row::HintOverArrows ? HINT_HEIGHT + row + ARROW / 2 : row + ARROW / 2;
+    if (canvas.y >= texts + foot) {
+      c = option;
+      break;
+    }
+  }
+  const float x = c.width / 2 + 20;
+  Rt(*w.title).Set({0, 1}, {x, top - c.titleHeight / 2}, {c.width, c.titleHeight});
+  Rt(*w.description).Set({0, 1}, {x, top - c.titleHeight - 15 - c.descriptionHeight / 2}, {c.width, c.descriptionHeight});
+  if (c.row == Row::AlongTheBottom) {
+    ArrowsAlongTheBottom(w, row);
+    return;
+  }
+  Rt(*w.left).Set({0, 0}, {x - c.width / 2 + ARROW / 2 + 10, row}, {ARROW, ARROW});
+  Rt(*w.right).Set({0, 0}, {x + c.width / 2 - ARROW / 2 - 10, row}, {ARROW, ARROW});
+  if (c.row == Row::HintOverArrows) {
+    Rt(*w.tap).Set({0, 0}, {x, row + ARROW / 2 + HINT_HEIGHT / 2}, {c.width, HINT_HEIGHT});
+  } else {
+    Rt(*w.tap).Set({0, 0}, {x, row}, {c.width - 2 * ARROW - 60, HINT_HEIGHT});
+  }
 }
 
 }  // namespace
@@ -69,7 +126,8 @@ void BuildTutorialScene(Scene& s) {
   panelImage.colour = {0, 0, 0, 0};
   panel.AddComponent<Button>();
 
-  Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1}, {145, -75}, {240, 100}, 46, kit::SLATE);
+  Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1},
+                                 {BACK_BUTTON.x / 2 + 30, -(BACK_BUTTON.y / 2 + 20)}, BACK_BUTTON, 52, kit::SLATE);
 
   // Japanese sizes; the director sets the English ones.
   Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {}, {}, 72, kit::GOLD);
@@ -83,7 +141,7 @@ void BuildTutorialScene(Scene& s) {
   Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {}, {}, 56, kit::IVORY);
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>();
+  auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>(MatchOptions::Of(s.app()));
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
   d.diceBlack = board.diceBlack;

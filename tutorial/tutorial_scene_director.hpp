@@ -15,18 +15,22 @@
 #include "core/movement.hpp"
 #include "core/unit.hpp"
 #include "piece/board_stage.hpp"
+#include "piece/unit_controller.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
 #include "shell/scene_flow.hpp"
-#include "tutorial/tutorial_texts.hpp"
+#include "tutorial/tutorial_pages.hpp"
 
 namespace pk {
 
+struct MatchOptions;
 class UnitController;
 
 class TutorialSceneDirector final : public Component {
  public:
+  explicit TutorialSceneDirector(const MatchOptions& appOptions) : options(appOptions) {}
+
   static constexpr int tutorialPageMax = TUTORIAL_PAGE_MAX;
   static constexpr int TILE_X = pk::TILE_X;
   static constexpr int TILE_Y = pk::TILE_Y;
@@ -40,6 +44,9 @@ class TutorialSceneDirector final : public Component {
   static constexpr float DICE_SCALE = 0.45f;  // the dice's scale once popped in
   static constexpr float POP_TIME = 0.25f;
   static constexpr float SHRINK_TIME = 0.5f;
+  // Dice held up side by side come only this share of the way to the camera, so that each
+  // still shows apart from its neighbours (a die held up alone comes LIFT_SHARE).
+  static constexpr float SIDE_BY_SIDE_LIFT_SHARE = 0.12f;
 
   // Orientation of each column's dice: 5, 4, 1, 3 and 2 up.
   static constexpr std::array<Euler, TILE_X> COLUMN_ANGLES{
@@ -62,6 +69,7 @@ class TutorialSceneDirector final : public Component {
   Material materialNumberDiceBlack = Material::NumberDiceBlack;
 
   // --- State ------------------------------------------------------------------------------
+  const MatchOptions& options;  // the app's: the language, the face style, where it leads
   int tutorialPageCount = 0;
   bool pageFlg = true;
   bool endFlg = false;
@@ -75,6 +83,8 @@ class TutorialSceneDirector final : public Component {
   std::vector<ObjectRef> allUnits;
   TileGrid tiles{};
   Units units{};  // the initial placement, for the whole scene
+  // Where the dice stand on each page as its cycle starts, read from the pages' layouts.
+  std::array<DiePlaces, TUTORIAL_PAGE_MAX> pageLayouts{};
 
   // --- Engine hooks -----------------------------------------------------------------------
   void Start() override;
@@ -106,10 +116,8 @@ class TutorialSceneDirector final : public Component {
 
  private:
   void RunDemonstration(int page);
-  void PickAndPut(int x, int y, int toX, int toY, int xyAction, int xvalue, int yvalue, bool mark);
-  void PickAndHop(int x, int y);
-  void PickAndRoll(int x, int y);
-  void Shrink(int x, int y);
+  void RunStep(const DemoStep& step);
+  void Shrink(UnitController& die);
   void PopIn();
 };
 

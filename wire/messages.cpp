@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/shown.hpp"
+
 namespace pk::wire {
 namespace {
 
@@ -377,20 +379,6 @@ std::string HexOf(const std::uint8_t* data, std::size_t size) {
 
 std::string TokenFrom(const std::array<std::uint8_t, TOKEN_BYTES>& bytes) {
   return HexOf(bytes.data(), bytes.size());
-}
-
-std::string Shown(std::string_view text, std::size_t max) {
-  std::string s = "'";
-  for (std::size_t i = 0; i < text.size() && i < max; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      const std::uint8_t byte = c;
-      s += "\\x" + HexOf(&byte, 1);
-    }
-  }
-  return s + (text.size() > max ? "'..." : "'");
 }
 
 // ---- Names ------------------------------------------------------------------------------

@@ -44,10 +44,6 @@ std::string TokenFrom(const std::array<std::uint8_t, TOKEN_BYTES>& bytes);
 // Bytes as lowercase hexadecimal digits (a token, a digest).
 std::string HexOf(const std::uint8_t* data, std::size_t size);
 
-// Text from outside as a message or a log shows it: quoted, bytes outside printable ASCII as
-// \xNN, and cut after `max` bytes, so that hostile text never reaches a log as it is.
-std::string Shown(std::string_view text, std::size_t max = 24);
-
 // The largest version a message carries: JSON numbers beyond it lose digits in a browser.
 constexpr std::uint64_t VERSION_MAX = (std::uint64_t{1} << 53) - 1;
 

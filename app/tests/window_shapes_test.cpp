@@ -1,15 +1,19 @@
 // The whole game on SDL's offscreen driver at every window shape it is played in: phones from
-// 9:21 to 9:16, tablets both ways, square, desktop 16:9 and ultra-wide 21:9, and a phone at a
-// display scale of 2. On each: the board, every die and a die held up (and rolling) on each
-// corner tile show inside the window and clear of the texts and buttons; a tap on a corner
-// tile chooses that tile's die; the full-window layers reach every edge; every text fits its
-// box; the title's panels stay on screen.
+// 9:21 to 9:16 held upright and sideways, tablets both ways, square, desktop 16:9 and
+// ultra-wide 21:9, and a phone at a display scale of 2. On each: the board fills its room
+// (85 % of an upright phone's width, 65 % of any other window's short side), centred in it,
+// clear of the texts and buttons; a die held up on any cell stays whole inside the window, and
+// it and a roll's top show no bigger than 1.5 and 2 times their resting size; a tap on a corner
+// tile chooses that tile's die and a tap anywhere on a held die's picture rolls it; buttons and
+// arrows are big enough for a finger on a phone; the full-window layers reach every edge;
+// every text fits its box; the title's panels stay on screen.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -19,7 +23,7 @@
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
 #include "piece/board_stage.hpp"
-#include "piece/lift_mark.hpp"
+#include "piece/board_layout.hpp"
 #include "piece/unit_controller.hpp"
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
@@ -32,7 +36,7 @@
 #include "platform/widgets.hpp"
 #include "shell/screen_layout.hpp"
 #include "shell/widget_kit.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
 #include "tutorial/tutorial_scene.hpp"
@@ -54,14 +58,20 @@ const Shape SHAPES[] = {
     {"Phone9x21", 360, 840},            {"Phone390x844", 390, 844},
     {"Phone390x844HighDpi", 780, 1688, 2},
     {"Phone540x1170", 540, 1170},       {"Reference540x960", 540, 960},
+    {"PhoneSideways844x390", 844, 390}, {"PhoneSideways640x360", 640, 360},
     {"TabletPortrait", 768, 1024},      {"TabletLandscape", 1024, 768},
-    {"Square", 800, 800},               {"Desktop1280x720", 1280, 720},
+    {"Square", 800, 800},               {"Square1080", 1080, 1080},
+    {"Desktop1280x720", 1280, 720},
     {"Desktop1920x1080", 1920, 1080},   {"UltraWide2560x1080", 2560, 1080},
 };
 
 // Every die on its home row, the four corners included.
 constexpr const char* FULL_BOARD = "b2b4b1b3b5/5/5/5/w5w4w1w3w2";
 constexpr GridPos CORNERS[] = {{0, 4}, {4, 4}, {0, 0}, {4, 0}};
+
+// A phone, held either way: its short side no longer than a phone's, in window points.
+bool IsPhone(const Shape& s) { return static_cast<float>(std::min(s.width, s.height)) / s.displayScale <= 600; }
+bool IsUprightPhone(const Shape& s) { return IsPhone(s) && s.height > s.width; }
 
 bool CoversWindow(const Rect& r, Vec2 size) {
   return std::abs(r.x) < 0.5f && std::abs(r.y) < 0.5f && std::abs(r.width - size.x) < 0.5f &&
@@ -130,6 +140,21 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
   Rect DieRect(const UnitController& die) const {
     return MeshRect(die.object().GetComponentInChildren<MeshRenderer>()->object());
   }
+  // Where the die's upper face shows (the die unturned, or turned by quarter turns).
+  Rect TopFace(const UnitController& die) const {
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    const Vec3 c = die.object().Position();
+    const float half = DIE_SIZE / 2;
+    for (const float x : {-half, half})
+      for (const float z : {-half, half})
+        if (const auto p = app_->WorldToScreen({c.x + x, c.y + half, c.z + z})) {
+          left = std::min(left, p->x);
+          right = std::max(right, p->x);
+          bottom = std::min(bottom, p->y);
+          top = std::max(top, p->y);
+        }
+    return {left, bottom, right - left, top - bottom};
+  }
 
   // Inside the window and clear of every rectangle of `widgets`, above the banner strip.
   void ExpectClear(const Rect& r, const std::vector<Rect>& widgets, const std::string& what) const {
@@ -137,21 +162,40 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     EXPECT_TRUE(r.x >= w.x - 0.5f && r.y >= BannerHeight(Size()) - 0.5f && r.x + r.width <= w.width + 0.5f &&
                 r.y + r.height <= w.height + 0.5f)
         << what << " " << Describe(r) << " leaves the window " << Describe(w);
-    for (const Rect& b : widgets) EXPECT_FALSE(r.Overlaps(b)) << what << " " << Describe(r) << " over " << Describe(b);
+    for (const Rect& b : widgets)
+      EXPECT_FALSE(r.Inflated(-0.5f).Overlaps(b)) << what << " " << Describe(r) << " over " << Describe(b);
   }
 
-  // The die held up, then rolled from there: clear all the way, sampled around the top of
-  // the jump, and landed again afterwards.
-  void ExpectHeldAndRollingClear(UnitController& die, const std::vector<Rect>& widgets, const std::string& name) {
+  // How big a die shows at `centre`: the screen length of a unit across the view, which for
+  // the straight-down board camera goes with one over the die's depth, whatever it is turned to.
+  float ShownSize(Vec3 centre) const {
+    const auto a = app_->WorldToScreen(centre), b = app_->WorldToScreen(centre + Vec3{1, 0, 0});
+    return a && b ? std::hypot(b->x - a->x, b->y - a->y) : 0;
+  }
+
+  // The die held up on its tile, then rolled from there: held, it stays whole inside the
+  // window and clear of the widgets; it shows at most 1.5 times its resting size held and 2 times at the roll's top,
+  // and the top stays in the window but for what a corner may push past the edge.
+  void ExpectHeldAndRollingSizes(UnitController& die, const std::vector<Rect>& widgets, const std::string& name) {
+    const float resting = ShownSize(die.object().Position());
     die.SelectUnit(true);
     Frames();
     ExpectClear(DieRect(die), widgets, name + " held up");
+    const float held = ShownSize(die.object().Position());
+    EXPECT_GT(held, resting * 1.3f) << name;  // it looks nearer
+    EXPECT_LE(held, resting * 1.5f) << name;
     die.RollUnit();
-    for (const float t : {0.25f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.3f, 0.3f}) {
-      Frames(1, t);
-      ExpectClear(DieRect(die), widgets, name + " rolling");
+    float top = 0;
+    for (int i = 0; i < 12; ++i) {
+      Frames(1, 0.125f);
+      top = std::max(top, ShownSize(die.object().Position()));
+      const auto centre = app_->WorldToScreen(die.object().Position());
+      ASSERT_TRUE(centre.has_value());
+      EXPECT_TRUE(Window().Contains(*centre)) << name << " rolling, its middle at " << centre->x << "," << centre->y;
     }
-    Frames(1, 0.3f);
+    EXPECT_LE(top, resting * 2.0f) << name;
+    EXPECT_GT(top, held) << name;
+    Frames(1, 0.5f);
   }
 
   // A screen point as the game sees it, sent as the window point the display reports there.
@@ -184,6 +228,31 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     }
   }
 
+  // On a phone, held either way: every button shown is at least 44 points tall and every
+  // arrow 40, at the smallest its breathing makes it (0.9 of its size); and a press anywhere on
+  // what is drawn reaches that button.
+  void ExpectFingerSized(const std::string& where) {
+    if (!IsPhone(GetParam())) return;
+    int seen = 0;
+    for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
+      auto* button = w.object->GetComponent<Button>();
+      if (!w.visible || !button || !button->IsClickable() || CoversWindow(w.screenBounds, Size())) continue;
+      if (!app_->PressPoint(*w.object)) continue;  // under the dialog
+      ++seen;
+      const auto* image = w.object->GetComponent<Image>();
+      const bool arrow = image && (image->sprite == Sprite::ArrowLeft || image->sprite == Sprite::ArrowRight);
+      const float breath = w.object->transform.localScale.y;
+      const float points = (arrow ? w.screenBounds.height / breath * 0.9f : w.screenBounds.height) / GetParam().displayScale;
+      EXPECT_GE(points, arrow ? 40 : 44) << where << ": " << w.object->name() << " is " << points << " points tall";
+      const Rect r = w.screenBounds.Inflated(-2);
+      for (const Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y}, Vec2{r.x, r.y + r.height},
+                                Vec2{r.x + r.width, r.y + r.height}})
+        EXPECT_EQ(HitTestUi(app_->Scenes(), Size(), corner).button, button)
+            << where << ": a press on the edge of " << w.object->name() << " at " << corner.x << "," << corner.y;
+    }
+    EXPECT_GT(seen, 0) << where;
+  }
+
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<App> app_;
 };
@@ -193,12 +262,7 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
 class MatchShapeTest : public WindowShapeTest {
  protected:
   void Boot(bool vsCpu, int playerTurnNum) {
-    MatchOptions::vsCpuFlg = vsCpu;
-    MatchOptions::playerTurnNum = playerTurnNum;
-    MatchOptions::vsCpuLv = 0;
-    MatchOptions::JapaneseFlg = false;
-    MatchOptions::diceTypeFlg = false;
-    MatchOptions::moveLineFlg = true;
+    MatchOptions::Of(*app_).Choose({.vsCpuFlg = vsCpu, .playerTurnNum = playerTurnNum, .diceTypeFlg = false});
     app_->Boot(MAIN_SCENE);
     d = FindGameSceneDirector(app_->ActiveScene());
     ASSERT_NE(d, nullptr);
@@ -207,63 +271,59 @@ class MatchShapeTest : public WindowShapeTest {
   }
   UnitController* At(GridPos c) const { return static_cast<UnitController*>(d->units[c.x][c.y]); }
 
-  // The title button, the turn text where it stands for 1P and for 2P, and the result buttons
-  // as each result shows them: RETRY alone (a loss), with NEXT LEVEL (a win against the
-  // computer) or with SHIFT TURN (two players), the pair standing side by side or stacked.
+  // The title button and the turn text where it stands for 1P and for 2P.
   std::vector<Rect> TextsAndButtons() {
     std::vector<Rect> out{WidgetRect(*d->buttonTitle), WidgetRect(*d->textPlayer)};
     RectTransform& player = *d->textPlayer->GetComponent<RectTransform>();
     player.anchoredPosition.y -= GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
     out.push_back(WidgetRect(*d->textPlayer));
     player.anchoredPosition.y += GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
-    const std::vector<std::vector<ObjectRef>> results{
-        {d->buttonRetry}, {d->buttonRetry, d->buttonNextLevel}, {d->buttonRetry, d->buttonShiftTurn}};
-    for (const std::vector<ObjectRef>& shown : results) {
-      for (const ObjectRef& b : shown) b->SetActive(true);
-      for (const ObjectRef& b : shown) {
-        const Rect r = WidgetRect(*b);
-        EXPECT_GT(r.width, 0) << b->name() << " is not shown";
-        out.push_back(r);
-      }
-      for (const ObjectRef& b : shown) b->SetActive(false);
-    }
     return out;
   }
 
   GameSceneDirector* d = nullptr;
 };
 
-TEST_P(MatchShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButtons) {
+TEST_P(MatchShapeTest, TheBoardFillsItsRoomClearOfTheTextsAndButtons) {
   for (const int playerTurnNum : {0, 1}) {  // white's view and black's turned one
     SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
     Boot(false, playerTurnNum);
     const std::vector<Rect> widgets = TextsAndButtons();
-    ASSERT_GE(widgets.size(), 8u);
+    ASSERT_GE(widgets.size(), 3u);
+    const Rect board = BoardOnScreen(*app_);
+    if (IsUprightPhone(GetParam())) {
+      EXPECT_GE(board.width, 0.85f * Size().x) << Describe(board);
+    } else {
+      EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y)) << Describe(board);
+    }
+    // Centred in its room, as near as the dice standing up from its tiles and the held dice
+    // let it be.
+    const Rect room = app_->ActiveScene().Find("Layout")->GetComponent<BoardLayout>()->Room();
+    EXPECT_NEAR(board.Centre().x, room.Centre().x, room.width * 0.05f) << "board " << Describe(board) << " room " << Describe(room);
+    EXPECT_NEAR(board.Centre().y, room.Centre().y, room.height * 0.05f) << "board " << Describe(board) << " room " << Describe(room);
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
-        const Rect tile = MeshRect(*d->tiles[x][y]);
-        ExpectClear(tile, widgets, "tile " + std::to_string(x) + "," + std::to_string(y));
-        EXPECT_GT(std::min(tile.width, tile.height), std::min(Size().x, Size().y) * 0.06f);  // no postage stamp
+        ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile " + std::to_string(x) + "," + std::to_string(y));
         if (UnitController* die = At({x, y})) ExpectClear(DieRect(*die), widgets, "resting die");
       }
-    // Each corner die held up, then rolled from there: in view all the way, and its tile marked.
-    for (const GridPos c : CORNERS) {
-      UnitController& die = *At(c);
-      const std::string name = "die on " + std::to_string(c.x) + "," + std::to_string(c.y);
-      die.SelectUnit(true);
-      Frames();
-      bool marked = false;
-      for (Object* o : app_->ActiveScene().AllObjects())
-        if (auto* mark = o->GetComponent<LiftMark>(); mark && mark->die.get() == &die.object()) {
-          const Vec3 at = o->Position();
-          marked = std::abs(at.x - CellPosition(c).x) < 1e-3f && std::abs(at.z - CellPosition(c).z) < 1e-3f &&
-                   o->Children().front()->ActiveInHierarchy();
-        }
-      EXPECT_TRUE(marked) << name;
-      die.SelectUnit(false);
-      Frames();
-      ExpectHeldAndRollingClear(die, widgets, name);
-    }
+  }
+}
+
+// Every cell: a die held up on it, then rolled from there.
+TEST_P(MatchShapeTest, AHeldDieStaysInTheWindowOnEveryCellAtItsSizes) {
+  for (const int playerTurnNum : {0, 1}) {
+    SCOPED_TRACE(playerTurnNum == 0 ? "white's view" : "black's turned view");
+    Boot(false, playerTurnNum);
+    // The title button and the turn text where it stands (a held die may reach over the place
+    // the 2P text moves down to).
+    const std::vector<Rect> widgets{WidgetRect(*d->buttonTitle), WidgetRect(*d->textPlayer)};
+    UnitController& die = *At({0, 0});
+    for (int x = 0; x < TILE_X; ++x)
+      for (int y = 0; y < TILE_Y; ++y) {
+        const Vec3 cell = CellPosition({x, y});
+        die.object().SetPosition({cell.x, UnitController::PUT_HEIGHT, cell.z});
+        ExpectHeldAndRollingSizes(die, widgets, "die on " + std::to_string(x) + "," + std::to_string(y));
+      }
   }
 }
 
@@ -283,6 +343,53 @@ TEST_P(MatchShapeTest, ATapOnEachCornerTileChoosesThatTilesDie) {
       EXPECT_EQ(d->selectUnit, At(c)) << "tapped " << c.x << "," << c.y << " at " << centre->x << "," << centre->y;
     }
   }
+}
+
+// A held die shows bigger than its tile, over the tiles around it: a tap on its picture where
+// another tile lies behind (or none) rolls it all the same. The side to move holds up each of
+// its dice but the king in turn and taps the part of its picture over a neighbouring tile.
+TEST_P(MatchShapeTest, ATapOnAHeldDiesPictureRollsIt) {
+  Boot(false, 1);  // 1P plays black: the board is turned
+  d->waitTimer = 0;
+  int overTiles = 0;
+  for (const int column : {0, 4, 1, 3}) {
+    for (int i = 0; i < 100 && !d->WaitingForTap(); ++i) Frames(1, 0.05f);
+    ASSERT_TRUE(d->WaitingForTap());
+    const GridPos cell{column, d->nowPlayer == 0 ? 0 : 4};
+    UnitController* die = At(cell);
+    ASSERT_NE(die, nullptr);
+    const Vec3 rest = CellPosition(cell);
+    TapAt(*app_->WorldToScreen({rest.x, TILE_HEIGHT / 2, rest.z}));
+    Frames(4, 0.05f);
+    ASSERT_EQ(d->selectUnit, die) << column;
+    // A point of the held die's picture with another tile behind it, else with none.
+    const Rect picture = DieRect(*die);
+    std::optional<Vec2> point, overTile;
+    for (int i = 1; i < 24; ++i)
+      for (int j = 1; j < 24; ++j) {
+        const Vec2 p{picture.x + picture.width * static_cast<float>(i) / 24, picture.y + picture.height * static_cast<float>(j) / 24};
+        const std::vector<RayHit> hits = app_->RaycastAll(p);
+        if (hits.empty() || hits.front().object.get() != &die->object()) continue;
+        const auto tile = std::find_if(hits.begin(), hits.end(), [](const RayHit& h) { return h.name.find("Tile") != std::string::npos; });
+        if (tile == hits.end()) {
+          point = p;
+        } else if (tile->object.get() != d->tiles[cell.x][cell.y].get()) {
+          overTile = p;
+        }
+      }
+    if (overTile) point = overTile;
+    ASSERT_TRUE(point.has_value()) << "column " << column << ": the held die covers nothing but its own tile";
+    if (overTile) ++overTiles;
+    const std::size_t seen = app_->LogLines().size();
+    TapAt(*point);
+    Frames(2, 0.05f);
+    const auto& log = app_->LogLines();
+    EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(seen), log.end(), "roll"), log.end())
+        << "column " << column << " tapped at " << point->x << "," << point->y;
+    EXPECT_EQ(d->selectUnit, nullptr);
+    Frames(1, 2.0f);  // the roll lands
+  }
+  EXPECT_GT(overTiles, 0) << "no held die was tapped over another tile";
 }
 
 TEST_P(MatchShapeTest, TheFlashAndTheDialogsBackdropCoverTheWholeWindow) {
@@ -307,6 +414,46 @@ TEST_P(MatchShapeTest, TheFlashAndTheDialogsBackdropCoverTheWholeWindow) {
     }
   for (const char* layer : {"Vignette", "interfaceGroup", "imageGameset", "root", "Dialog"})
     EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find(layer)), Size())) << layer;
+}
+
+// The result texts and buttons stand together over the board's centre, inside the window
+// above the banner, the result clear of the buttons also where it stands for 2P, and the
+// game-set text above them: for each result, RETRY alone or beside NEXT LEVEL or SHIFT TURN.
+TEST_P(MatchShapeTest, TheResultStandsTogetherOverTheBoard) {
+  Boot(true, 0);
+  d->interfaceGroup->GetComponent<CanvasGroup>()->alpha = 1;
+  kit::SetText(d->textInfo, "2P WIN!");
+  kit::SetText(d->textUnlock, "UNLOCK Lv.9");
+  kit::SetText(d->textGameSet, GameSceneDirector::gameset_Ja);
+  for (const ObjectRef& t : {d->textInfo, d->textUnlock, d->textGameSet}) kit::TextOf(t)->colour.a = 1;
+  const Rect board = BoardOnScreen(*app_);
+  const std::vector<std::vector<ObjectRef>> results{
+      {d->buttonRetry}, {d->buttonRetry, d->buttonNextLevel}, {d->buttonRetry, d->buttonShiftTurn}};
+  for (const std::vector<ObjectRef>& shown : results) {
+    for (const ObjectRef& b : shown) b->SetActive(true);
+    Frames();
+    std::vector<Rect> buttons;
+    for (const ObjectRef& b : shown) buttons.push_back(WidgetRect(*b));
+    const Rect info = WidgetRect(*d->textInfo), unlock = WidgetRect(*d->textUnlock), gameSet = WidgetRect(*d->textGameSet);
+    for (const Rect& r : buttons) {
+      ExpectClear(r, {info, unlock, gameSet, WidgetRect(*d->buttonTitle)}, "result button");
+      EXPECT_TRUE(r.Overlaps(board) || std::abs(r.Centre().x - board.Centre().x) < board.width / 2) << Describe(r);
+    }
+    for (const Rect& r : {info, unlock, gameSet}) ExpectClear(r, {}, "result text");
+    EXPECT_NEAR(info.Centre().x, board.Centre().x, 1);
+    EXPECT_GT(gameSet.y, info.y);
+    EXPECT_GT(unlock.y, buttons.front().y);
+    // The 2P layout: the result turned and moved down, still over the buttons.
+    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y -= GameSceneDirector::TEXT_INFO_2P_SHIFT;
+    const Rect turned = WidgetRect(*d->textInfo);
+    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y += GameSceneDirector::TEXT_INFO_2P_SHIFT;
+    ExpectClear(turned, buttons, "the result for 2P");
+    ExpectFingerSized("the result");
+    for (const ObjectRef& b : shown) b->SetActive(false);
+  }
+  d->ShowDialog();
+  Frames();
+  ExpectFingerSized("the dialog");
 }
 
 // The backdrop under the board runs past every window edge, also once the result has widened
@@ -362,7 +509,7 @@ TEST_P(ResizeTest, AMatchReLaysOutInTheFrameAfterTheWindowChanges) {
     ASSERT_EQ(backend_->ScreenSize(), size);
     EXPECT_EQ(layout->Shape().landscape, size.x > size.y);
     const Rect title = WidgetRect(*d->buttonTitle);
-    EXPECT_NEAR(title.y + title.height, size.y - 30 * layout->Shape().scale, 1);  // in the window's corner
+    EXPECT_NEAR(title.y + title.height, size.y - 20 * layout->Shape().scale, 1);  // in the window's corner
     const Rect turn = WidgetRect(*d->textPlayer);
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
@@ -382,9 +529,7 @@ INSTANTIATE_TEST_SUITE_P(FromPortrait, ResizeTest, ::testing::Values(Shape{"Refe
 class TutorialShapeTest : public WindowShapeTest {
  protected:
   void Boot(bool japanese) {
-    MatchOptions::JapaneseFlg = japanese;
-    MatchOptions::fromtitleFlg = true;
-    MatchOptions::diceTypeFlg = true;
+    MatchOptions::Of(*app_).Choose({.JapaneseFlg = japanese});
     app_->Boot(TUTORIAL_SCENE);
     d = FindTutorialSceneDirector(app_->ActiveScene());
     ASSERT_NE(d, nullptr);
@@ -400,22 +545,34 @@ class TutorialShapeTest : public WindowShapeTest {
   TutorialSceneDirector* d = nullptr;
 };
 
-TEST_P(TutorialShapeTest, TheBoardAndEveryDieStayInTheWindowClearOfTheTextsAndButtons) {
-  Boot(false);
-  const std::vector<Rect> widgets = TextsAndButtons();
-  d->enabled = false;  // the pages would put the dice back every frame
-  for (int x = 0; x < TILE_X; ++x)
-    for (int y = 0; y < TILE_Y; ++y) {
-      ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile");
-      if (UnitController* die = d->UnitAt(x, y)) ExpectClear(DieRect(*die), widgets, "resting die");
-    }
-  for (const GridPos c : CORNERS)
-    ExpectHeldAndRollingClear(*d->UnitAt(c.x, c.y), widgets, "die on " + std::to_string(c.x) + "," + std::to_string(c.y));
+TEST_P(TutorialShapeTest, TheBoardFillsItsRoomAndEveryDieStaysClearOfTheTextsAndButtons) {
+  for (const bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese ? "Japanese" : "English");
+    Boot(japanese);
+    const std::vector<Rect> widgets = TextsAndButtons();
+    // The page's texts take more room than the match's: the board keeps 65 % of the short
+    // side on phones and wide windows, 60 % on a square or an upright tablet, whose column of
+    // texts beside the board or band above it takes a larger share.
+    const Rect board = BoardOnScreen(*app_);
+    const float aspect = Size().x / Size().y;
+    const float share = IsPhone(GetParam()) || aspect > 1.5f ? 0.65f : 0.6f;
+    EXPECT_GE(std::min(board.width, board.height), share * std::min(Size().x, Size().y)) << Describe(board);
+    ExpectFingerSized("the tutorial");
+    d->enabled = false;  // the pages would put the dice back every frame
+    for (int x = 0; x < TILE_X; ++x)
+      for (int y = 0; y < TILE_Y; ++y) {
+        ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile");
+        if (UnitController* die = d->UnitAt(x, y)) ExpectClear(DieRect(*die), widgets, "resting die");
+      }
+    for (const GridPos c : CORNERS)
+      ExpectHeldAndRollingSizes(*d->UnitAt(c.x, c.y), widgets, "die on " + std::to_string(c.x) + "," + std::to_string(c.y));
+  }
 }
 
-// Every page's demonstration, played through: the dice stay clear of the page's texts and
-// buttons; and every page's texts fit their boxes in both languages (the boxes do not change
-// with the language, the sizes of the texts do).
+// Every page's demonstration, played through: the dice at rest and held up stay clear of the
+// page's texts and buttons (a rolling die may pass over them for its moment), several held
+// up at once stand apart; and every page's texts fit their boxes in both languages (the boxes
+// do not change with the language, the sizes of the texts do).
 TEST_P(TutorialShapeTest, EveryPageFitsAndItsDemonstrationStaysClear) {
   for (const bool japanese : {false, true}) {
     SCOPED_TRACE(japanese ? "Japanese" : "English");
@@ -428,9 +585,20 @@ TEST_P(TutorialShapeTest, EveryPageFitsAndItsDemonstrationStaysClear) {
       if (japanese) continue;
       for (int i = 0; i < 10; ++i) {  // the layout, then the demonstration, a quarter second apart
         Frames(1, 0.25f);
-        for (const ObjectRef& die : d->allUnits)
-          if (die->activeSelf() && die->transform.localScale.x > 0.3f)
-            ExpectClear(DieRect(*die->GetComponent<UnitController>()), widgets, "page " + std::to_string(page));
+        std::vector<Rect> held;  // the top faces of the dice held up
+        for (const ObjectRef& die : d->allUnits) {
+          auto* u = die->GetComponent<UnitController>();
+          if (!die->activeSelf() || die->transform.localScale.x < 0.3f) continue;
+          const bool rolling = u->sq.IsPlaying() && std::abs(u->sq.Duration() - UnitController::ROLL_TIME) < 1e-3f;
+          if (rolling) continue;
+          const Rect r = DieRect(*u);
+          ExpectClear(r, widgets, "page " + std::to_string(page));
+          if (u->rb->isKinematic && u->object().Position().y > UnitController::PUT_HEIGHT + 0.5f) held.push_back(TopFace(*u));
+        }
+        for (std::size_t a = 0; a < held.size(); ++a)
+          for (std::size_t b = a + 1; b < held.size(); ++b)
+            EXPECT_FALSE(held[a].Inflated(-1).Overlaps(held[b].Inflated(-1)))
+                << "page " << page << ": held dice run together " << Describe(held[a]) << " " << Describe(held[b]);
       }
     }
   }
@@ -470,6 +638,7 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
         EXPECT_FALSE(buttons[i].second.Overlaps(buttons[j].second))
             << "panel " << panel << ": " << buttons[i].first->name() << " over " << buttons[j].first->name();
     ExpectTextsFit("panel " + std::to_string(panel));
+    ExpectFingerSized("panel " + std::to_string(panel));
   }
   EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find("Vignette")), Size()));
 }

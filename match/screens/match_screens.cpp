@@ -3,8 +3,10 @@
 //
 //   pipkings-match-screens OUT_DIR [--size WxH] [--lang ja|en]
 //
-// Writes selection.png (a chosen die with its range), lifted_corner.png (white's corner die
-// held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
+// Writes figures.txt (the board's size against the window's, a tile's, the title button's, in
+// a two-player match and against the computer), selection.png (a chosen die with its range), lifted_corner.png (white's corner die
+// held up), roll_top.png (that die rolled, at the top of its jump), lifted_far_corner.png
+// (black's far corner die held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
 // board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
 // numbers_2p.png (NUMBER faces, 2P's reading from across the device), dialog.png (the
 // return-to-title question, over a two-player match), gameset.png (the banner at its peak),
@@ -15,11 +17,17 @@
 // straight to the director's tile handling; the ray cast that turns touches into tiles has its
 // own tests.
 
+#include <cmath>
+#include <fstream>
+#include <string>
+
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
+#include "piece/board_layout.hpp"
+#include "platform/widgets.hpp"
 #include "platform/app.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace {
 
@@ -54,9 +62,10 @@ struct MatchShooter : pk::Shooter {
 
   // A fresh match with these options.
   void NewMatch(bool vsCpu, int cpuLv, const char* board, int playerTurnNum = 0) {
-    pk::MatchOptions::vsCpuFlg = vsCpu;
-    pk::MatchOptions::vsCpuLv = cpuLv;
-    pk::MatchOptions::playerTurnNum = playerTurnNum;
+    pk::MatchOptions& options = pk::MatchOptions::Of(app_);
+    options.vsCpuFlg = vsCpu;
+    options.vsCpuLv = cpuLv;
+    options.playerTurnNum = playerTurnNum;
     app_.LoadScene(pk::MAIN_SCENE);
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
@@ -71,26 +80,38 @@ struct MatchShooter : pk::Shooter {
   }
 };
 
+// One line of figures for the match as laid out now.
+void WriteFigures(std::ofstream& out, const char* what, const pk::App& app, const GameSceneDirector& d) {
+  const pk::Vec2 screen = app.ScreenSize();
+  const pk::Rect board = pk::BoardOnScreen(app);
+  const auto title = pk::WidgetScreenRect(app.Scenes(), screen, *d.buttonTitle);
+  const auto percent = [](float share) { return std::to_string(std::lround(share * 100)); };
+  out << what << ": board " << std::lround(board.width) << " px, " << percent(board.width / screen.x)
+      << " % of the width, " << percent(board.height / screen.y) << " % of the height; tile "
+      << std::lround(board.width * pk::TILE_WIDTH / (4 + pk::TILE_WIDTH)) << " px; title button "
+      << std::lround(title ? title->height : 0) << " px tall\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto command = pk::ParseScreensCommand(kTool, argc, argv);
   if (!command) return 2;
 
-  // As a fresh install sees them after the title's load.
-  pk::MatchOptions::diceTypeFlg = true;
-  pk::MatchOptions::moveLineFlg = true;
-  pk::MatchOptions::clearLevelAry = pk::MatchOptions::DEFAULT_CLEAR_LEVELS;
-
   return pk::RunOffscreen(kTool, command->size, [&](pk::SdlBackend& backend, pk::App& app) {
-    pk::MatchOptions::DecideLanguage(app.SystemLanguage());  // as the title's load decides it
+    // As a fresh install sees them after the title's start, in the system's language.
+    pk::MatchOptions& options = pk::MatchOptions::Of(app);
+    options.Choose({});
+    options.DecideLanguage(app.SystemLanguage());
     app.RegisterScene(pk::MAIN_SCENE, pk::BuildMainScene);
     app.RegisterScene(pk::TITLE_SCENE, [](pk::Scene&) {});
     app.Boot(pk::MAIN_SCENE);
     MatchShooter s{kTool, backend, app, command->dir};
 
+    std::ofstream figures(command->dir / "figures.txt");
     // Two players: white picks up its 4 and sees where it can go.
     s.Frames(1);
+    WriteFigures(figures, "match, two players", app, s.Director());
     s.Director().LayoutBoardForTest("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
     s.Tap(1, 0);
     s.Seconds(0.2f);
@@ -98,6 +119,17 @@ int main(int argc, char** argv) {
     s.Tap(0, 0);
     s.Seconds(0.2f);
     s.Shot("lifted_corner.png");
+    // Rolled from the lift: the top of its jump, then landed again.
+    s.Tap(0, 0);
+    s.Seconds(0.7f);
+    s.Shot("roll_top.png");
+    s.ToInput();
+    // Black holds up its far corner die.
+    s.Tap(4, 4);
+    s.Seconds(0.2f);
+    s.Shot("lifted_far_corner.png");
+    s.Tap(1, 4);  // black chooses its 4 and rolls it
+    s.Tap(1, 4);
     s.Tap(1, 0);
     s.Seconds(0.2f);
 
@@ -109,12 +141,12 @@ int main(int argc, char** argv) {
     s.Shot("enemy_range.png");
 
     // NUMBER faces in a two-player match: each side's numerals stand upright for its player.
-    pk::MatchOptions::diceTypeFlg = false;
+    options.diceTypeFlg = false;
     s.NewMatch(false, 0, "b6b4b1b3b2/5/5/5/w3w4w1w5w6");
     s.Tap(4, 0);
     s.Seconds(0.2f);
     s.Shot("numbers_2p.png");
-    pk::MatchOptions::diceTypeFlg = true;
+    options.diceTypeFlg = true;
 
     // The return-to-title question over the match.
     s.Director().ClickTitle();
@@ -152,7 +184,7 @@ int main(int argc, char** argv) {
     s.Shot("result_lose.png");
 
     // The last level won.
-    pk::MatchOptions::clearLevelAry.fill(pk::MatchOptions::LEVEL_CLEARED);
+    options.clearLevelAry.fill(pk::MatchOptions::LEVEL_CLEARED);
     s.NewMatch(true, 9, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
     s.Tap(2, 0);
     s.Tap(2, 4);
@@ -162,6 +194,7 @@ int main(int argc, char** argv) {
 
     // Against the computer at level 5: after its reply the user sees where it moved from and to.
     s.NewMatch(true, 5, "b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    WriteFigures(figures, "match against the computer", app, s.Director());
     s.Tap(1, 0);
     s.Tap(1, 4);
     s.ToInput(true);

@@ -67,7 +67,12 @@ TEST_F(MatchTest, ChosenDieIsLiftedAndItsRangeMarked) {
   BootToFirstTurn({.board = KING_IN_REACH});
   TapCell({2, 0});
   UnitController* die = At({2, 0});
-  EXPECT_NEAR(die->object().Position().y, UnitController::PUT_HEIGHT + UnitController::LIFT_HEIGHT, 1e-4);
+  // Held up toward the camera, on the line through its tile.
+  const Vec3 rest{0, UnitController::PUT_HEIGHT, -2};
+  const Vec3 camera = h->app().MainCamera()->object().Position();
+  const Vec3 held = die->object().Position();
+  EXPECT_NEAR(Length(held - rest) / Length(camera - rest), UnitController::LIFT_SHARE, 1e-4);
+  EXPECT_NEAR(Length(Cross(held - rest, camera - rest)), 0, 1e-3);
   const TileList reach = d->getMovableTiles(*die);
   ASSERT_TRUE(reach.contains(GridPos{2, 4}));
   for (int x = 0; x < TILE_X; ++x)
@@ -108,17 +113,26 @@ TEST_F(MatchTest, TheOnlyKingIsNotRolled) {
   EXPECT_FALSE(h->LogContains("roll"));
   EXPECT_EQ(d->nextMode, D::NONE);
 
-  // By the die itself: the tap is ignored and the king stays selected.
+  // By the held die's picture where no tile lies behind: that is a tap on its tile too.
   ASSERT_TRUE(WaitForInput());
   TapCell({1, 0});
-  ASSERT_TRUE(WaitForInput());
+  ASSERT_EQ(d->selectUnit, At({1, 0}));
   TapDieOnly({1, 0});
-  EXPECT_TRUE(h->LogContains("dice"));
-  EXPECT_TRUE(h->LogContains("1 0"));
-  EXPECT_EQ(d->selectUnit, At({1, 0}));
+  EXPECT_EQ(d->selectUnit, nullptr);
   EXPECT_FALSE(h->LogContains("roll"));
   EXPECT_EQ(d->nowMode, D::NORMAL);
   EXPECT_EQ(d->nextMode, D::NONE);
+}
+
+// A die that is not held up, hit where no tile lies behind, is only logged.
+TEST_F(MatchTest, ATapOnADieThatIsNotHeldIsOnlyLogged) {
+  BootToFirstTurn({.board = KING_IN_REACH});
+  TapDieOnly({3, 0});
+  EXPECT_TRUE(h->LogContains("dice"));
+  EXPECT_TRUE(h->LogContains("3 0"));
+  EXPECT_EQ(d->selectUnit, nullptr);
+  EXPECT_FALSE(h->LogContains("roll"));
+  EXPECT_EQ(d->nowMode, D::NORMAL);
 }
 
 TEST_F(MatchTest, WithTwoKingsEitherMayRoll) {
@@ -140,8 +154,7 @@ TEST_F(MatchTest, TappingTheSelectedDieRollsIt) {
     TapCell({3, 0});
     ASSERT_TRUE(WaitForInput());
     if (c.byDie) {
-      TapDieOnly({3, 0});
-      EXPECT_TRUE(h->LogContains("3 0"));
+      TapDieOnly({3, 0});  // held up, it counts as a tap on its tile
     } else {
       TapCell({3, 0});
     }
@@ -152,8 +165,8 @@ TEST_F(MatchTest, TappingTheSelectedDieRollsIt) {
     ASSERT_TRUE(h->StepUntil([&] { return d->turnCount == 2; }, 3));
     const int v = At({3, 0})->GetUnitValue();
     EXPECT_TRUE(v >= 1 && v <= 6);
-    h->StepSeconds(1.0f);  // dropped back onto its tile
-    EXPECT_NEAR(At({3, 0})->object().Position().y, UnitController::PUT_HEIGHT, 1e-3);
+    h->StepSeconds(1.0f);  // dropped back onto its tile's middle
+    EXPECT_LT(Length(At({3, 0})->object().Position() - Vec3{1, UnitController::PUT_HEIGHT, -2}), 1e-3);
   }
 }
 
@@ -197,8 +210,8 @@ TEST_F(MatchTest, CaptureLeavesTheGridAtOnceAndTheSceneHalfASecondLater) {
   EXPECT_LT(victimObject->transform.localScale.x, 0.3f);
   h->StepSeconds(0.15f);
   EXPECT_FALSE(victimObject);
-  // The mover lands on its new tile with its value unchanged.
-  h->StepSeconds(0.5f);
+  // The mover lands on its new tile's middle with its value unchanged.
+  ASSERT_TRUE(h->StepUntil([&] { return !mover->rb->IsMoving() && !mover->Dropping(); }, 2));
   EXPECT_NEAR(mover->object().Position().x, 0, 1e-4);
   EXPECT_NEAR(mover->object().Position().z, 2, 1e-4);
   EXPECT_EQ(mover->GetUnitValue(), 4);
@@ -221,19 +234,20 @@ TEST_F(MatchTest, LShapedMovesPreferTheYFirstPath) {
     UnitController* die = At({0, 0});
     ASSERT_EQ(die->GetUnitValue(), 3);
     TapCell({0, 0});
+    const Vec3 held = die->object().Position();
     TapCell({2, 1});
     EXPECT_TRUE(h->LogContains("movexy:2-1"));
     // The 3 needs 0.3 s: 0.1 s on the y leg, 0.2 s on the x leg.
     h->StepSeconds(0.05f);
     const Vec3 p = die->object().Position();
     if (c.yFirst) {
-      EXPECT_NEAR(p.x, -2, 1e-4);
-      EXPECT_GT(p.z, -2 + 0.05f);
+      EXPECT_NEAR(p.x, held.x, 1e-4);
+      EXPECT_GT(p.z, held.z + 0.05f);
     } else {
-      EXPECT_GT(p.x, -2 + 0.05f);
-      EXPECT_NEAR(p.z, -2, 1e-4);
+      EXPECT_GT(p.x, held.x + 0.05f);
+      EXPECT_NEAR(p.z, held.z, 1e-4);
     }
-    h->StepSeconds(0.5f);
+    ASSERT_TRUE(h->StepUntil([&] { return !die->rb->IsMoving() && !die->Dropping() && !die->sq.IsPlaying(); }, 2));
     EXPECT_NEAR(die->object().Position().x, 0, 1e-4);
     EXPECT_NEAR(die->object().Position().z, -1, 1e-4);
   }

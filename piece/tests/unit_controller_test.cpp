@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "piece/d6.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/physics.hpp"
+#include "platform/render.hpp"
 #include "platform/scene.hpp"
 #include "platform/tween.hpp"
 #include "shell/sound_manager.hpp"
@@ -27,8 +29,9 @@ void BuildDieScene(Scene& s) {
 
 class DieTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.app().RegisterScene("Die", BuildDieScene);
+  void SetUp() override { Boot(BuildDieScene); }
+  void Boot(const SceneBuilder& build) {
+    h.app().RegisterScene("Die", build);
     h.app().Boot("Die");
     h.Step();
     die = h.app().ActiveScene().Find("DiceWhite");
@@ -85,6 +88,7 @@ TEST_F(DieTest, PutUnitTravelsAlongZThenX) {
   EXPECT_EQ(uc->GetUnitValue(), 5);  // moving never turns the die
 }
 
+// In a scene without a camera the line goes straight up: the die is lifted by LIFT_HEIGHT.
 TEST_F(DieTest, PickedUpDiePutOnItsOwnTileHangsThenDropsBack) {
   uc->SelectUnit(true);
   EXPECT_NEAR(die->Position().y, UnitController::PUT_HEIGHT + 3, 1e-4f);
@@ -99,6 +103,92 @@ TEST_F(DieTest, PickedUpDiePutOnItsOwnTileHangsThenDropsBack) {
   EXPECT_NEAR(die->Position().x, 0, 1e-4f);
   EXPECT_NEAR(die->Position().z, 0, 1e-4f);
   EXPECT_EQ(uc->GetUnitValue(), 5);
+}
+
+// A camera off to one side of the board, looking down, as a layout might place it.
+void BuildDieSceneWithCamera(Scene& s) {
+  BuildDieScene(s);
+  Object& cam = s.Create("Main Camera");
+  cam.transform.localPosition = {1.5f, 8, -2.5f};
+  cam.transform.localEuler = {90, 0, 0};
+  cam.AddComponent<Camera>();
+}
+
+class DieLineTest : public DieTest {
+ protected:
+  void SetUp() override {
+    Boot(BuildDieSceneWithCamera);
+    cam = h.app().MainCamera()->object().Position();
+  }
+  // How far `p` stands off the line from the camera through `foot`.
+  float OffLine(Vec3 p, Vec3 foot) const {
+    const Vec3 along = Normalized(cam - foot);
+    const Vec3 d = p - foot;
+    return Length(d - along * Dot(d, along));
+  }
+  // The share of the way from `foot` to the camera that `p` has come.
+  float Share(Vec3 p, Vec3 foot) const { return Length(p - foot) / Length(cam - foot); }
+
+  Vec3 cam;
+};
+
+// Held up, rolled and put down, the die keeps to the line from the camera through its resting
+// place: it comes LIFT_SHARE of the way up, a roll takes it ROLL_JUMP_SHARE further at its top,
+// and it lands back on its tile's middle, falling along the line.
+TEST_F(DieLineTest, TheLiftTheRollAndTheDropGoAlongTheCamerasLine) {
+  const Vec3 rest{0, UnitController::PUT_HEIGHT, 0};
+  uc->SelectUnit(true);
+  EXPECT_LT(OffLine(die->Position(), rest), 1e-4f);
+  EXPECT_NEAR(Share(die->Position(), rest), UnitController::LIFT_SHARE, 1e-4f);
+  uc->SelectUnit(false);
+  EXPECT_LT(Length(die->Position() - rest), 1e-4f);
+
+  uc->SelectUnit(true);
+  uc->RollUnit();
+  const Sequence roll = uc->sq;
+  float top = 0;
+  bool landed = false;
+  for (float t = 0; t < 3.0f && !landed; t += h.frameTime()) {
+    h.Step();
+    const Vec3 p = die->Position();
+    EXPECT_LT(OffLine(p, rest), 1e-3f) << t;
+    top = std::max(top, Share(p, rest));
+    landed = roll.IsComplete() && Resting();
+  }
+  ASSERT_TRUE(landed);
+  EXPECT_NEAR(top, UnitController::LIFT_SHARE + UnitController::ROLL_JUMP_SHARE, 2e-3f);
+  EXPECT_LT(Length(die->Position() - rest), 1e-4f);
+}
+
+TEST_F(DieLineTest, AHeldDieTravelsOverTheLineOfItsTargetAndDropsAlongItOntoTheTile) {
+  uc->SelectUnit(true);
+  Object* target = h.app().ActiveScene().Find("Target");
+  const Vec3 foot{3, UnitController::PUT_HEIGHT, 2};
+  uc->PutUnit(*target, 2, 3, 2);
+  const Sequence move = uc->sq;
+  ASSERT_TRUE(h.StepUntil([&] { return move.IsComplete(); }, 1.0f));
+  EXPECT_TRUE(uc->Dropping());
+  ASSERT_TRUE(h.StepUntil([&] {
+    EXPECT_LT(OffLine(die->Position(), foot), 1e-3f);
+    return Resting();
+  }, 2.0f));
+  EXPECT_FALSE(uc->Dropping());
+  EXPECT_LT(Length(die->Position() - foot), 1e-4f);
+  EXPECT_EQ(uc->GetUnitValue(), 5);
+}
+
+// The fall takes as long as the straight fall from the same height would: gravity still has
+// the height, the line only the rest.
+TEST_F(DieLineTest, TheDropAlongTheLineFallsAsFastAsGravityDropsItsHeight) {
+  uc->SelectUnit(true);
+  const float height = die->Position().y - UnitController::PUT_HEIGHT;
+  uc->AfterPut(die->Position());
+  float fell = 0;
+  ASSERT_TRUE(h.StepUntil([&] {
+    fell += h.frameTime();
+    return Resting();
+  }, 3.0f));
+  EXPECT_NEAR(fell, std::sqrt(2 * height / RigidBody::GRAVITY), 3 * h.frameTime());
 }
 
 TEST_F(DieTest, RollLandsOnTheDrawnAnglesAndReadsTheirValue) {

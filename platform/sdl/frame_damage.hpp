@@ -1,5 +1,5 @@
 #pragma once
-// Which parts of the window a frame changes. The renderer lists what it draws, in order: for
+// Which parts of the window a frame changes. The frame plan lists what it draws, in order: for
 // each piece a signature (a hash of everything that decides its pixels) and the pixels it may
 // touch. Pieces found in both frames (same signature, same place), in the same order, cost
 // nothing; a piece that came, went, changed or moved past another damages where it was and

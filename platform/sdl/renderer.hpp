@@ -2,9 +2,10 @@
 // Draws a FrameView with OpenGL 3.3: the backdrop, the board and dice with the camera and
 // light, the canvas widgets, the house banner strip and the fade. Needs a current context.
 //
-// Only what changed is drawn: every frame is listed piece by piece (FrameDamage), and where
+// Only what changed is drawn: every frame is listed piece by piece (FramePlan), and where
 // the window keeps its picture from one frame to the next, only the rectangles whose pieces
-// came, went or changed are shaded again; a frame with no change is not drawn at all.
+// came, went or changed (FrameDamage) are shaded again; a frame with no change is not drawn
+// at all.
 
 #include <cstdint>
 #include <functional>
@@ -13,19 +14,11 @@
 #include <vector>
 
 #include "platform/frame_view.hpp"
-#include "platform/sdl/frame_damage.hpp"
+#include "platform/sdl/frame_plan.hpp"
 
 namespace pk {
 
 class TextRenderer;
-
-// The house banner: our own strip along the bottom edge, in place of an ad network.
-struct BannerStrip {
-  bool shown = false;
-  bool top = false;  // along the top edge instead of the bottom
-  std::string headline = "PIPKINGS";
-  std::string tagline = "Ten CPU levels. Can you clear them all?";
-};
 
 class Renderer {
  public:

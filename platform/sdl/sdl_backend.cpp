@@ -57,6 +57,21 @@ bool SwapKeepsPicture(const std::function<void()>& swap) {
   return pixel[2] == 52;
 }
 
+// The window's size in screen points: as asked for, shrunk to fit a small display.
+SDL_Point WindowSize(const SdlOptions& options) {
+  int w = options.width, h = options.height;
+  SDL_Rect usable;
+  if (options.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    // Keep the portrait shape on a display too small for the default size.
+    const double fit = std::min({1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
+    if (fit > 0.2) {
+      w = static_cast<int>(w * fit);
+      h = static_cast<int>(h * fit);
+    }
+  }
+  return {w, h};
+}
+
 }  // namespace
 
 std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
@@ -92,9 +107,23 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   if (StartProfile::Wanted()) startProfile_ = std::make_unique<StartProfile>();
-  const auto mark = [this](const char* phase) {
-    if (startProfile_) startProfile_->Mark(phase);
-  };
+  const std::string driver = StartVideo();
+  StartClock();
+  const SDL_Point size = WindowSize(options_);
+  const bool software = OpenWindow(size.x, size.y);
+  const Log log = [this](const std::string& line) { WriteLog(line); };
+  StartText(log);
+  StartRenderer(driver, software, log);
+  StartAudio(log);
+  saveFolder_ = ChooseSaveFolder(options_.saveFolder, log);
+}
+
+void SdlBackend::Mark(const char* phase) {
+  if (startProfile_) startProfile_->Mark(phase);
+}
+
+// SDL with its hints; the name of the video driver it found.
+std::string SdlBackend::StartVideo() {
   LimitRasteriserThreads();
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
@@ -111,20 +140,17 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     SDL_Quit();
     throw SdlStartError("no display to open a window on (no X11 or Wayland display found)");
   }
-  mark("sdl");
+  Mark("sdl");
+  return driver;
+}
+
+void SdlBackend::StartClock() {
   counterStart_ = SDL_GetPerformanceCounter();
   counterPeriod_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
-  int w = options_.width, h = options_.height;
-  SDL_Rect usable;
-  if (options_.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-    // Keep the portrait shape on a display too small for the default size.
-    const double fit = std::min({1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
-    if (fit > 0.2) {
-      w = static_cast<int>(w * fit);
-      h = static_cast<int>(h * fit);
-    }
-  }
+// The window with its OpenGL context; whether the context is a software rasteriser.
+bool SdlBackend::OpenWindow(int w, int h) {
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // A plain context first. Multisampling is asked for only on a GPU: it costs a software
   // rasteriser (Mesa's llvmpipe) about half its frame rate.
@@ -172,16 +198,22 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     throw SdlStartError(std::string("the OpenGL driver offers less than ") + glName);
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
-  mark("window");
+  Mark("window");
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
 #endif
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
   UpdateDrawableSize();
+  return software;
+}
 
-  auto log = [this](const std::string& line) { WriteLog(line); };
+void SdlBackend::StartText(const Log& log) {
   text_ = std::make_unique<TextRenderer>(log);
-  mark("fonts");
+  Mark("fonts");
+}
+
+// The renderer, and how its frames reach the window.
+void SdlBackend::StartRenderer(const std::string& driver, bool software, const Log& log) {
   renderer_ = std::make_unique<Renderer>(*text_, log);
   // With Mesa's software rasteriser the renderer need only shade what changed, where the back
   // buffer keeps its picture from one frame to the next: in an X11 window that shows frames by
@@ -194,12 +226,13 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   keepsPicture_ = (x11_ && x11_->CopiesRects()) ||
                   (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture([this] { Swap(); }));
   renderer_->SetKeepsPicture(keepsPicture_);
-  mark("renderer");
+  Mark("renderer");
+}
+
+void SdlBackend::StartAudio(const Log& log) {
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
-  mark("audio");
-
-  saveFolder_ = ChooseSaveFolder(options_.saveFolder, log);
+  Mark("audio");
 }
 
 void SdlBackend::SetIcon() {

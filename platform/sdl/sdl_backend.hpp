@@ -105,6 +105,16 @@ class SdlBackend final : public Backend {
   int drawnFrames = 0;      // frames that changed the picture
 
  private:
+  using Log = std::function<void(const std::string&)>;
+  // The start, step by step, in this order.
+  std::string StartVideo();  // SDL and its hints; the video driver's name
+  void StartClock();
+  bool OpenWindow(int width, int height);  // with its GL context; whether GL is software
+  void StartText(const Log& log);
+  void StartRenderer(const std::string& driver, bool software, const Log& log);
+  void StartAudio(const Log& log);
+  void Mark(const char* phase);  // a phase of the start, when it is profiled
+
   void UpdateDrawableSize();
   void SetIcon();
   Vec2 ToPixels(float x, float y) const;

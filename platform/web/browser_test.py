@@ -6,6 +6,9 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
   - the title appears (and how soon after the page opens);
   - touches play VS PLAYER, START, choose a die (its trace line in the console) and move it;
   - turned on its side, the phone's canvas follows and still plays;
+  - a whole match against the computer by touch, upright and sideways (844 x 390, device scale
+    3), through the tutorial the first start shows: every turn of ours holds a die up and rolls
+    it by a touch on its picture, over the next tile where that tile lies behind it;
   - the match screen runs at the browser's frame rate;
   - a volume change made in the configuration panel survives a reload;
   - the texts and the privacy page follow the browser's language (Japanese too);
@@ -43,6 +46,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import serve  # noqa: E402
 
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
+PHONE_SIDEWAYS = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
+                      screenOrientation={"type": "landscapePrimary", "angle": 90})
 DESKTOP = {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False}
 STEP_WAIT = 20.0  # seconds a step may take on a software renderer
 
@@ -419,8 +424,7 @@ def run_phone(chromium, server, shots, report):
             server.start()
 
         # Turned on its side: the canvas follows at the device's pixel ratio, the title with it.
-        turned = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
-                      screenOrientation={"type": "landscapePrimary", "angle": 90})
+        turned = PHONE_SIDEWAYS
         browser.call("Emulation.setDeviceMetricsOverride", **turned)
         size = [turned["width"] * PHONE["deviceScaleFactor"], turned["height"] * PHONE["deviceScaleFactor"]]
         browser.wait_for("the canvas turned", lambda: browser.evaluate(
@@ -431,6 +435,114 @@ def run_phone(chromium, server, shots, report):
         shot(browser, shots, "6-turned", turned)
         touch(browser, point)
         wait_shown(browser, "buttonVSPStart")
+        no_errors(browser, report)
+    finally:
+        browser.close()
+
+
+def held_die_point(column):
+    """A point on the picture of our die held up on (column, 0), off its own tile: over the
+    neighbouring tile outwards for the inner dice (either side for the middle one), beyond the
+    board's edge for the corner ones. A held die shows 1.42 times its size around its tile's
+    middle, so these lie on it."""
+    x = column - 2
+    reach = {0: -0.6, 1: -0.59, 2: 0.58, 3: 0.59, 4: 0.6}[column]
+    return f"{x + reach},0.56,-2"
+
+
+def play_a_match(browser, shots, viewport, report):
+    """VS CPU, START, the tutorial paged through, then a match at level 0 played by touch to its
+    result: on each of our turns a die is chosen by its tile and rolled by a touch on its held
+    picture (the only king, refused, is left alone after that)."""
+    title_shown_ms(browser)
+    touch(browser, wait_shown(browser, "buttonPve"))
+    touch(browser, wait_shown(browser, "buttonVSCStart"))
+    wait_shown(browser, "buttonTutorialR")
+    browser.pump(0.5)
+    shot(browser, shots, "1-tutorial", viewport)
+    for _ in range(13):
+        touch(browser, wait_shown(browser, "buttonTutorialR"))
+    browser.pump(0.5)
+    touch(browser, wait_shown(browser, "buttonPanel"))  # the last page leads into the match
+    browser.wait_for("the match", lambda: where(browser, tile(2, 0)), timeout=STEP_WAIT)
+
+    def over():
+        return where(browser, "buttonRetry")
+
+    def touch_board(point):
+        """A touch on the board, unless the result has come up meanwhile (its buttons stand
+        over the board)."""
+        browser.pump(0.3)
+        if over():
+            return False
+        browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": point[0], "y": point[1]}])
+        browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        return True
+
+    ours = [1, 3, 0, 4, 2]  # our home row; the middle die is the king
+    kings = set()  # the only king refuses to roll; it is left alone
+    turns = rolled_over_a_tile = 0
+    read = len(browser.log_lines())
+
+    def taken():
+        """Our dice the computer has taken since the last look (we only roll: every capture
+        is its move, the cell after "Attack" one of ours)."""
+        nonlocal read
+        lines = browser.log_lines()
+        cells = [lines[i + 1] for i in range(read, len(lines) - 1)
+                 if lines[i] == "Attack" and lines[i + 1].startswith("movexy:")]
+        read = len(lines)
+        return [int(c[len("movexy:")]) for c in cells if c.endswith("-0")]
+
+    while not over():
+        check(turns <= 15 + len(kings), "the match did not end after 30 turns")
+        ours = [c for c in ours if c not in taken()]
+        candidates = [c for c in ours if c not in kings] or ours
+        column = candidates[turns % len(candidates)]
+        seen = len(browser.log_lines())
+
+        def chosen():
+            """Touches the die's tile until it is chosen; also done when the match ends or the
+            computer takes the die meanwhile."""
+            nonlocal ours
+            lost = taken()
+            ours = [c for c in ours if c not in lost]
+            if column in lost or not touch_board(where(browser, tile(column, 0))):
+                return "over"
+            browser.pump(0.4)
+            return "choose" in browser.log_lines()[seen:]
+
+        if browser.wait_for(f"our die on {column},0 chosen", chosen, timeout=60) == "over":
+            continue
+        if turns == 0:
+            shot(browser, shots, "2-held", viewport)
+        seen = len(browser.log_lines())
+        if not touch_board(where(browser, held_die_point(column))):
+            break
+        browser.pump(0.6)
+        lines = browser.log_lines()[seen:]
+        check("choose" not in lines, f"a touch on the held die on {column},0 chose another die: {lines}")
+        if "roll" in lines:
+            turns += 1
+            rolled_over_a_tile += column in (1, 3)
+            if turns == 1:
+                browser.pump(0.2)
+                shot(browser, shots, "3-rolled", viewport)
+        else:
+            kings.add(column)
+    check(browser.log_lines().count("incpu:Lv.0") <= 15, "more than one match was played")
+    browser.pump(2.5)
+    shot(browser, shots, "4-result", viewport)
+    check(rolled_over_a_tile > 0, "no held die was rolled by a touch over the next tile")
+    report["our rolls by a touch on the held die"] = turns
+    report["of them over the next tile"] = rolled_over_a_tile
+
+
+def run_match(chromium, server, shots, report, viewport):
+    browser = Browser(chromium, shots / "chromium.log")
+    try:
+        start_page(browser, server.url, viewport, touch=True)
+        play_a_match(browser, shots, viewport, report)
         no_errors(browser, report)
     finally:
         browser.close()
@@ -662,7 +774,10 @@ def main():
 
     server = Server(args.page)
     report = {}
-    runs = [("phone 390x844", run_phone), ("desktop 1280x720", run_desktop),
+    runs = [("phone 390x844", run_phone),
+            ("match 390x844", lambda *a: run_match(*a, PHONE)),
+            ("match-sideways 844x390", lambda *a: run_match(*a, PHONE_SIDEWAYS)),
+            ("desktop 1280x720", run_desktop),
             ("japanese 390x844", run_japanese), ("storage refused or full", run_storage),
             ("two tabs, one storage", run_two_tabs)]
     passed = failed = 0

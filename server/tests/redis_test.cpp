@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/movement.hpp"
 #include "core/random.hpp"
-#include "rules/cpu_decision.hpp"
 #include "server/redis_store.hpp"
 #include "server/tests/play_client.hpp"
 
@@ -128,26 +128,38 @@ TEST(RedisRooms, PlayersOnTwoProcessesFinishWhenOneDies) {
   ServerProcess west(options, "west");
   Random random(21);
   auto a = std::make_unique<PlayClient>(east->port());
-  PlayClient b(west.port());
-  Seat(*a, b, wire::FirstMove::Random);  // the friend joins on the other process
-  // Random moves (level 1) for a while: a long match, with a to move at the end.
-  for (int i = 0; !a->match->over() && (i < 8 || Mover(*a, b).side != a->side); ++i)
-    PlayOne(*a, b, 1, random);
-  ASSERT_FALSE(a->match->over());
+  auto b = std::make_unique<PlayClient>(west.port());
+  // Random moves (level 1) for a while, with a to move at the end. The server rolls the dice,
+  // so a match may end early: then the two open another room.
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 20) << "every match ended within a few moves";
+    Seat(*a, *b, wire::FirstMove::Random);  // the friend joins on the other process
+    for (int i = 0; !a->match->over() && (i < 8 || Mover(*a, *b).side != a->side); ++i)
+      PlayOne(*a, *b, 1, random);
+    if (!a->match->over()) break;
+    a = std::make_unique<PlayClient>(east->port());
+    b = std::make_unique<PlayClient>(west.port());
+  }
 
-  // a's step, and its process dies at once: it may or may not have applied it.
-  const CpuChoice choice = DecideCpuMove(*a->match, 4, random);
-  const wire::StepRequest step = StepOf(*a, choice.die->Pos, choice.tile);
+  // a's step, a move onto an empty tile (so the match goes on), and its process dies at once:
+  // it may or may not have applied it.
+  std::optional<wire::StepRequest> quiet;
+  for (int x = 0; x < TILE_X && !quiet; ++x)
+    for (int y = 0; y < TILE_Y && !quiet; ++y)
+      if (const PlainUnit* die = a->match->board().At({x, y}); die && die->Type == a->side)
+        for (const GridPos to : getMovableTiles(a->match->units(), *die))
+          if (!a->match->board().At(to) && !quiet) quiet = StepOf(*a, die->Pos, to);
+  ASSERT_TRUE(quiet) << "no move onto an empty tile";
+  const wire::StepRequest step = *quiet;
   a->Send(step);
   east->process().Kill(SIGKILL);
   east->process().Wait();
-  std::optional<wire::ServerMessage> heard = b.Next(1s);
+  // The step, if the dying process applied it, reaches the friend before the news of the seat.
+  std::optional<wire::ServerMessage> heard = b->Next(10s);
   const bool applied = heard && std::holds_alternative<wire::AppliedStep>(*heard);
   if (applied) {
-    ASSERT_TRUE(b.Follow(*heard));
-    heard = b.Next(10s);
-  } else if (!heard) {
-    heard = b.Next(10s);
+    ASSERT_TRUE(b->Follow(*heard));
+    heard = b->Next(10s);
   }
   // The dead process stops beating; another one empties its seats: the friend hears away.
   ASSERT_TRUE(heard);
@@ -163,17 +175,17 @@ TEST(RedisRooms, PlayersOnTwoProcessesFinishWhenOneDies) {
   a->token = token;
   a->Send(wire::ResumeSeat{room, token});
   const wire::MatchView view = Expect<wire::MatchView>(*a);
-  EXPECT_EQ(FormatMatchState(view.match), FormatMatchState(*b.match));
-  EXPECT_TRUE(Expect<wire::Presence>(b).present);
+  EXPECT_EQ(FormatMatchState(view.match), FormatMatchState(*b->match));
+  EXPECT_TRUE(Expect<wire::Presence>(*b).present);
   if (applied) {
     EXPECT_EQ(view.match.version(), copy.version() + 2);  // the step and its turn change
   } else {
     EXPECT_EQ(view.match.version(), copy.version());  // lost with the process: made again
     a->Send(step);
     ReadUntil<wire::AppliedStep>(*a);
-    ReadUntil<wire::AppliedStep>(b);
+    ReadUntil<wire::AppliedStep>(*b);
   }
-  PlayToEnd(*a, b, 6, random);
+  PlayToEnd(*a, *b, 6, random);
   EXPECT_NE(west.LogText().find("joined"), std::string::npos);
 }
 

@@ -17,6 +17,15 @@ struct FreeCase {
   Rect free;
 };
 
+// Between a strip whose top is 29 + 6.85 and one from 250.65, b + (t - b) rounds past t: the
+// room there touches the upper strip, it does not overlap it.
+TEST(FreeAreaTest, ARoomTouchingABlockedEdgeAfterRoundingStillCounts) {
+  const Rect bounds{16.15f, 0, 907.8f, 400};
+  const float b = 29 + 6.85f, t = 250.65f;
+  const Rect free = FreeArea(bounds, {{0, 29, 2000, 6.85f}, {0, t, 2000, 200}});
+  EXPECT_EQ(free, (Rect{bounds.x, b, bounds.x + bounds.width - bounds.x, t - b}));
+}
+
 TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
   const Rect window{0, 0, 1000, 2000};
   const FreeCase cases[] = {
@@ -65,12 +74,13 @@ TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChange
   h->Step(5);
   EXPECT_EQ(shapes.size(), 1u);  // nothing changed, nothing laid out
 
-  h->backend().SetScreen({1280, 720});  // the window turned landscape
+  h->backend().SetScreen({1280, 720});  // the window turned landscape, and the canvas with it
   h->Step();
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_TRUE(shapes.back().landscape);
-  EXPECT_FLOAT_EQ(shapes.back().scale, 0.375f);
-  EXPECT_NEAR(shapes.back().bannerTop, 53 / 0.375f, 1e-3);  // as wide as a 9:16 window of this height
+  EXPECT_FLOAT_EQ(shapes.back().scale, 720.0f / 1080);
+  EXPECT_EQ(h->app().ActiveScene().Find("Canvas")->GetComponent<Canvas>()->referenceSize, (Vec2{1920, 1080}));
+  EXPECT_NEAR(shapes.back().bannerTop, 53 / (720.0f / 1080), 1e-3);  // as wide as a 9:16 window of this height
 
   // A notch along the top on a rotated phone: the safe-area layer follows at once.
   h->backend().SetScreen({390, 844});
@@ -84,14 +94,30 @@ TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChange
   EXPECT_EQ(shapes.size(), 3u);
 }
 
-TEST_F(ScreenLayoutTest, LandscapeFromTheGivenShapeOn) {
+TEST_F(ScreenLayoutTest, LandscapeAboveTheGivenShape) {
   Boot({1000, 1000});
   EXPECT_FALSE(shapes.back().landscape);
-  for (const Vec2 screen : {Vec2{1249, 1000}, Vec2{1250, 1000}, Vec2{2560, 1080}}) {
+  for (const Vec2 screen : {Vec2{1250, 1000}, Vec2{1251, 1000}, Vec2{2560, 1080}}) {
     h->backend().SetScreen(screen);
     h->Step();
-    EXPECT_EQ(shapes.back().landscape, screen.x >= 1250) << screen.x;
+    EXPECT_EQ(shapes.back().landscape, screen.x > 1250) << screen.x;
   }
+}
+
+// A canvas unit is the same share of the window's short side held either way round: a phone
+// turned on its side keeps the scale it had upright.
+TEST(CanvasReference, TurnsWithTheWindowSoTheShortSideKeepsItsUnits) {
+  Canvas canvas;
+  for (const Vec2 screen : {Vec2{390, 844}, Vec2{360, 640}, Vec2{768, 1024}, Vec2{1080, 1080}}) {
+    canvas.referenceSize = CanvasReferenceFor(screen);
+    const float upright = canvas.ScaleFor(screen);
+    const Vec2 turned{screen.y, screen.x};
+    canvas.referenceSize = CanvasReferenceFor(turned);
+    EXPECT_FLOAT_EQ(canvas.ScaleFor(turned), upright) << screen.x << "x" << screen.y;
+  }
+  EXPECT_EQ(CanvasReferenceFor({844, 390}), (Vec2{1920, 1080}));
+  EXPECT_EQ(CanvasReferenceFor({390, 844}), (Vec2{1080, 1920}));
+  EXPECT_EQ(CanvasReferenceFor({800, 800}), (Vec2{1080, 1920}));
 }
 
 TEST_F(ScreenLayoutTest, KeepClearRectsCoverTheShiftAndSkipHiddenWidgets) {

@@ -13,7 +13,7 @@ set -euo pipefail
 storm="$1"
 case_name="$2"
 events="${3:-2000}"
-seed=3  # a storm that saves several times and restarts the game once
+seed=4  # a storm that saves several times and restarts the game twice
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/pk-storm-folder-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -64,14 +64,16 @@ case "$case_name" in
   *) fail "no such case" ;;
 esac
 
-"$storm" --events "$events" --seed "$seed" --quiet "${args[@]}" > "$work/report" &
+(
+  if [ "$case_name" = links_at_temporary_names ]; then
+    # The names the game's saves will take, at the victim and at a file that does not exist yet:
+    # planted under the process id the game is about to run as, before it can save.
+    for n in $(seq 0 63); do ln -s "$victim" "$dir/save.json.tmp-$BASHPID-$n"; done
+    for n in $(seq 0 7); do ln -s "$work/made-through-a-link" "$dir/save.json.bak.tmp-$BASHPID-$n"; done
+  fi
+  exec "$storm" --events "$events" --seed "$seed" --quiet "${args[@]}"
+) > "$work/report" &
 pid=$!
-if [ "$case_name" = links_at_temporary_names ]; then
-  # After the start: the names the running game's next saves would take, at the victim and at a
-  # file that does not exist yet.
-  for n in $(seq 0 63); do ln -s "$victim" "$dir/save.json.tmp-$pid-$n"; done
-  for n in $(seq 0 7); do ln -s "$work/made-through-a-link" "$dir/save.json.bak.tmp-$pid-$n"; done
-fi
 status=0
 wait "$pid" || status=$?
 cat "$work/report"

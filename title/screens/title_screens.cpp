@@ -4,16 +4,23 @@
 //   pipkings-title-screens OUT_DIR [--size WxH]
 //   (or title/screens/title_screens.sh [OUT_DIR] [WxH])
 //
-// Writes title.png, vscpu.png (progress: levels 0 to 2 cleared, 3 open), vsplayer.png,
-// config.png, and tutorial_<page>_<en|ja>.png for pages 0, 5, 7, 9 and 13, each shot while the
-// page's demonstration plays.
+// Writes figures.txt (each panel's lowest button and arrow, the arrows at the smallest their
+// breathing makes them; the tutorial's board and controls), title.png, vscpu.png (progress: levels 0 to 2 cleared, 3 open), vsplayer.png,
+// config.png, and tutorial_<page>_<en|ja>.png for every page, each shot while the page's
+// demonstration plays.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "piece/board_layout.hpp"
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
-#include "title/match_options.hpp"
+#include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "tutorial/tutorial_scene.hpp"
 
@@ -28,6 +35,25 @@ struct TitleShooter : pk::Shooter {
   pk::TutorialSceneDirector& Tutorial() { return *pk::FindTutorialSceneDirector(app_.ActiveScene()); }
 };
 
+// One line of figures: the lowest button and arrow shown (arrows at 0.9 of their size, the
+// smallest their breathing makes them), in pixels.
+void WriteControls(std::ofstream& out, const std::string& what, const pk::App& app) {
+  float button = 1e9f, arrow = 1e9f;
+  for (const pk::ResolvedWidget& w : pk::ResolveWidgets(app.Scenes(), app.ScreenSize())) {
+    const auto* b = w.object->GetComponent<pk::Button>();
+    const auto* image = w.object->GetComponent<pk::Image>();
+    if (!w.visible || !b || !b->IsClickable() || !image || w.screenBounds.height >= app.ScreenSize().y) continue;
+    if (image->sprite == pk::Sprite::ArrowLeft || image->sprite == pk::Sprite::ArrowRight) {
+      arrow = std::min(arrow, w.screenBounds.height / w.object->transform.localScale.y * 0.9f);
+    } else {
+      button = std::min(button, w.screenBounds.height);
+    }
+  }
+  out << what << ": buttons at least " << std::lround(button) << " px tall";
+  if (arrow < 1e9f) out << ", arrows at least " << std::lround(arrow) << " px";
+  out << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,31 +67,46 @@ int main(int argc, char** argv) {
     app.Boot(pk::TITLE_SCENE);
     TitleShooter s{kTool, backend, app, command->dir};
 
+    std::ofstream figures(command->dir / "figures.txt");
     s.Seconds(1.3f);
     s.Shot("title.png");
+    WriteControls(figures, "title", app);
     s.Title().ClickVSC();
     s.Seconds(0.6f);
     s.Shot("vscpu.png");
+    WriteControls(figures, "VS CPU", app);
     s.Title().ClickBack();
     s.Seconds(0.5f);
     s.Title().ClickVSP();
     s.Seconds(0.6f);
     s.Shot("vsplayer.png");
+    WriteControls(figures, "VS PLAYER", app);
     s.Title().ClickBack();
     s.Seconds(0.5f);
     s.Title().ClickConfig();
     s.Seconds(0.6f);
     s.Shot("config.png");
+    WriteControls(figures, "CONFIG", app);
 
     for (const bool japanese : {false, true}) {
-      pk::MatchOptions::fromtitleFlg = true;
-      pk::MatchOptions::JapaneseFlg = japanese;
+      // As the title's tutorial button leaves them, in either language.
+      pk::MatchOptions& options = pk::MatchOptions::Of(app);
+      options.fromtitleFlg = true;
+      options.JapaneseFlg = japanese;
       app.LoadScene(pk::TUTORIAL_SCENE);
       s.Frames(1);
-      for (const int page : {0, 5, 7, 9, 13}) {
+      const pk::Vec2 screen = app.ScreenSize();
+      const pk::Rect board = pk::BoardOnScreen(app);
+      figures << "tutorial, " << (japanese ? "Japanese" : "English") << ": board " << std::lround(board.width)
+              << " px, " << std::lround(board.width / screen.x * 100) << " % of the width, "
+              << std::lround(board.height / screen.y * 100) << " % of the height\n";
+      WriteControls(figures, std::string("tutorial, ") + (japanese ? "Japanese" : "English"), app);
+      for (int page = 0; page < pk::TutorialSceneDirector::tutorialPageMax; ++page) {
         while (s.Tutorial().tutorialPageCount < page) s.Tutorial().ClickTutorialR();
         s.Seconds(1.35f);  // popped in, the layout stood, the demonstration is under way
-        s.Shot("tutorial_" + std::to_string(page) + (japanese ? "_ja.png" : "_en.png"));
+        char name[32];
+        std::snprintf(name, sizeof name, "tutorial_%d_%s.png", page, japanese ? "ja" : "en");
+        s.Shot(name);
       }
     }
     return s.failures() ? 1 : 0;
