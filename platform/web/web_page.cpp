@@ -1,10 +1,7 @@
-#include "platform/sdl/web_page.hpp"
+#include "platform/web/web_page.hpp"
 
-#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -174,30 +171,8 @@ EM_JS(void, pk_web_expose_layout, (), {
   };
 });
 
-EM_JS(void, pk_web_open_url, (const char* address), {
-  const url = UTF8ToString(address);
-  const open = () => { window.open(url, "_blank", "noopener"); };
-  if (!navigator.userActivation || navigator.userActivation.isActive) return open();
-  const gestures = ["touchend", "click", "keydown"];
-  const later = () => {
-    for (const type of gestures) document.removeEventListener(type, later, true);
-    open();
-  };
-  for (const type of gestures) document.addEventListener(type, later, true);
-});
-
 EM_JS(void, pk_web_flush_save_folder, (), {
   if (Module.pkSave) Module.pkSave.flush();
-});
-
-// Top, right, bottom, left insets and the canvas width, in CSS pixels.
-EM_JS(void, pk_web_insets, (float* out), {
-  const probe = document.getElementById("safe-area");
-  const canvas = document.getElementById("canvas");
-  const style = probe ? getComputedStyle(probe) : null;
-  const sides = ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"];
-  for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? parseFloat(style[sides[i]]) || 0 : 0;
-  HEAPF32[(out >> 2) + 4] = canvas ? canvas.clientWidth : 0;
 });
 
 namespace pk::web {
@@ -214,20 +189,6 @@ void ShareSaves(SaveStore& store) {
   store.HoldForSharing();
   store.OnSaved([](const auto&, const auto&) { FlushSaveFolder(); });
 }
-
-Rect SafeArea(Vec2 drawable) {
-  std::array<float, 5> v{};
-  pk_web_insets(v.data());
-  const auto [top, right, bottom, left, cssWidth] = v;
-  const float scale = cssWidth > 0 ? drawable.x / cssWidth : 1.0f;
-  const float w = std::max(0.0f, drawable.x - (left + right) * scale);
-  const float h = std::max(0.0f, drawable.y - (top + bottom) * scale);
-  return {left * scale, bottom * scale, w, h};
-}
-
-void OpenURL(const std::string& url) { pk_web_open_url(url.c_str()); }
-
-void ConsoleLog(const std::string& line) { emscripten_console_log(line.c_str()); }
 
 void ExposeLayout(const App& app) {
   g_app = &app;
