@@ -32,7 +32,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  // An option where the picture's name belongs (--help) would be taken for a file name.
+  if (argc < 2 || argv[1][0] == '-') return Usage();
   std::string out = argv[1], scene;
   int frames = 90;
   pk::ShotSize size;

@@ -14,10 +14,10 @@
 #include "platform/widgets.hpp"
 #include "rules/cpu_decision.hpp"
 #include "shell/dialogue.hpp"
+#include "shell/match_options.hpp"
 #include "shell/scene_flow.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
-#include "title/match_options.hpp"
 
 namespace pk {
 
@@ -56,12 +56,12 @@ void GameSceneDirector::Start() {
     if (auto* cam = mainCamera->GetComponent<Camera>()) cam->fieldOfView = BOARD_FIELD_OF_VIEW;
 
   // 5. Two people on one device wait a little less.
-  if (!MatchOptions::vsCpuFlg) rollTime -= dcriTime;
+  if (!options.vsCpuFlg) rollTime -= dcriTime;
 
   // 6. Interface as the match starts.
   if (Text* t = TextOf(textPlayer)) t->text = "";
   if (Text* t = TextOf(textGameSet)) {
-    t->text = MatchOptions::JapaneseFlg ? gameset_Ja : gameset_En;
+    t->text = options.JapaneseFlg ? gameset_Ja : gameset_En;
     t->colour.a = 0;
   }
   kit::Connect(buttonTitle, [this] { ClickTitle(); });
@@ -77,10 +77,9 @@ void GameSceneDirector::Start() {
     if (auto* img = imageGameset->GetComponent<Image>()) img->colour = {0, 0, 0, 0};
 
   // 7. Sides.
-  playerTurn = MatchOptions::playerTurnNum;
-  if (playerTurn == 2) playerTurn = app().random().Range(0, 2);
+  playerTurn = options.ResolvePlayerTurn(app().random());
   otherTurn = playerTurn == 0 ? 1 : 0;
-  cpuLv = MatchOptions::vsCpuLv;
+  cpuLv = options.vsCpuLv;
 
   // 8. The board turns half a turn for whoever plays black.
   if (playerTurn != 0 && mainCamera) mainCamera->transform.localEuler.z += 180;
@@ -97,7 +96,7 @@ void GameSceneDirector::Start() {
 
 UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) {
   // The face style goes onto the templates, so every die made afterwards shows it.
-  const bool dots = MatchOptions::diceTypeFlg;
+  const bool dots = options.diceTypeFlg;
   SetDieTemplateMaterial(diceWhite, dots ? materialDotDiceWhite : materialNumberDiceWhite);
   SetDieTemplateMaterial(diceBlack, dots ? materialDotDiceBlack : materialNumberDiceBlack);
 
@@ -105,7 +104,7 @@ UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) 
   UnitController* uc = PlaceDie(scene(), *prefab, type, {i, j}, pos);
   uc->soundFlg = true;
   // Two players face each other across the device: each reads the numerals on their own dice.
-  SetReadFromFarSide(*uc, !MatchOptions::vsCpuFlg && type != playerTurn);
+  SetReadFromFarSide(*uc, !options.vsCpuFlg && type != playerTurn);
   return uc;
 }
 
@@ -223,7 +222,7 @@ void GameSceneDirector::normalMode() {
     }
   }
 
-  if (MatchOptions::vsCpuFlg && nowPlayer != playerTurn) {
+  if (options.vsCpuFlg && nowPlayer != playerTurn) {
     cpuTurn();
     return;
   }
@@ -331,7 +330,7 @@ void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
                       std::abs(from.y - to.y));
 
   waitTimer = static_cast<float>(step.value) * 0.1f + 0.5f;
-  if (!MatchOptions::vsCpuFlg) waitTimer -= dcriTime;
+  if (!options.vsCpuFlg) waitTimer -= dcriTime;
 
   // The picture follows at once; a captured die is off the grid while it still shrinks.
   MoveUnit(units, from, to);
@@ -359,11 +358,11 @@ void GameSceneDirector::backgroundTap() {
 }
 
 void GameSceneDirector::MarkMovableTiles(const TileList& ts, Colour c) {
-  if (MatchOptions::moveLineFlg) PaintTiles(tiles, ts, c);
+  if (options.moveLineFlg) PaintTiles(tiles, ts, c);
 }
 
 void GameSceneDirector::ResetMovableTiles() {
-  if (MatchOptions::moveLineFlg) ClearTiles(tiles);
+  if (options.moveLineFlg) ClearTiles(tiles);
 }
 
 // --- Turn change and the end ------------------------------------------------------------
@@ -401,9 +400,9 @@ void GameSceneDirector::turnChangeMode() {
     Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
   if (match.TurnChange()) {
     // A person to move sees what the other side just did; the computer needs no reminder.
-    if (!MatchOptions::vsCpuFlg || nowPlayer == playerTurn) lastMoveMark.Show();
+    if (!options.vsCpuFlg || nowPlayer == playerTurn) lastMoveMark.Show();
     Text* turnText = TextOf(textPlayer);
-    if (MatchOptions::vsCpuFlg) {
+    if (options.vsCpuFlg) {
       if (turnText) turnText->text = "[Lv." + std::to_string(cpuLv) + "] TURN:" + TurnNumber();
     } else {
       // The texts face whoever is to move.
@@ -434,7 +433,7 @@ void GameSceneDirector::turnChangeMode() {
       txt->Tweens().ColourTo(txt, {0, 0, 0, 0}, 1.5f).SetLink(self);
     });
   }
-  if (SoundManager::sm) SoundManager::sm->playEnd();
+  SoundManager::sm(app()).playEnd();
   if (mainCamera) tw.FieldOfView(mainCamera, 80, 1).SetLink(self);
 
   ShowResult();
@@ -450,7 +449,7 @@ void GameSceneDirector::ShowResult() {
   playerWinFlg = match.Winner() == playerTurn;
 
   Text* info = TextOf(textInfo);
-  if (MatchOptions::vsCpuFlg) {
+  if (options.vsCpuFlg) {
     Text* unlock = TextOf(textUnlock);
     std::string infoText, unlockText;
     if (playerWinFlg) {
@@ -459,7 +458,7 @@ void GameSceneDirector::ShowResult() {
       if (cpuLv >= 9) {
         unlockText = "GAME CLEAR!";
       } else {
-        const bool firstWin = MatchOptions::clearLevelAry[cpuLv] != MatchOptions::LEVEL_CLEARED;
+        const bool firstWin = options.clearLevelAry[cpuLv] != MatchOptions::LEVEL_CLEARED;
         unlockText = (firstWin ? "UNLOCK Lv." : "NEXT Lv.") + std::to_string(cpuLv + 1);
         SetShown(buttonNextLevel, true);
       }
@@ -489,8 +488,8 @@ void GameSceneDirector::ShowResult() {
 }
 
 void GameSceneDirector::saveMode() {
-  auto& levels = MatchOptions::clearLevelAry;
-  if (MatchOptions::vsCpuFlg && playerWinFlg && cpuLv >= 0 && cpuLv < MatchOptions::LEVEL_MAX &&
+  auto& levels = options.clearLevelAry;
+  if (options.vsCpuFlg && playerWinFlg && cpuLv >= 0 && cpuLv < MatchOptions::LEVEL_MAX &&
       levels[cpuLv] != MatchOptions::LEVEL_CLEARED) {
     levels[cpuLv] = MatchOptions::LEVEL_CLEARED;
     if (cpuLv <= 8) levels[cpuLv + 1] = MatchOptions::LEVEL_OPEN;
@@ -502,27 +501,27 @@ void GameSceneDirector::saveMode() {
 // --- Buttons ----------------------------------------------------------------------------
 
 void GameSceneDirector::ClickRetry() {
-  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  SoundManager::sm(app()).PlayBtn();
   ChangeScene(app(), MAIN_SCENE);
   kit::PressShake(buttonRetry);
 }
 
 void GameSceneDirector::ClickNextLevel() {
-  if (SoundManager::sm) SoundManager::sm->PlayBtn();
-  MatchOptions::vsCpuLv += 1;
+  SoundManager::sm(app()).PlayBtn();
+  options.vsCpuLv += 1;
   kit::PressShake(buttonNextLevel);
   ChangeScene(app(), MAIN_SCENE);
 }
 
 void GameSceneDirector::ClickShiftTurn() {
-  if (SoundManager::sm) SoundManager::sm->PlayBtn();
-  MatchOptions::playerTurnNum = playerTurn == 0 ? 1 : 0;
+  SoundManager::sm(app()).PlayBtn();
+  options.playerTurnNum = playerTurn == 0 ? 1 : 0;
   kit::PressShake(buttonShiftTurn);
   ChangeScene(app(), MAIN_SCENE);
 }
 
 void GameSceneDirector::ClickTitle() {
-  if (SoundManager::sm) SoundManager::sm->PlayBtn();
+  SoundManager::sm(app()).PlayBtn();
   kit::PressShake(buttonTitle);
   ShowDialog();
 }
@@ -533,7 +532,7 @@ void GameSceneDirector::ShowDialog() {
   auto* dialogue = d.GetComponent<Dialogue>();
   if (!dialogue) return;
   if (dialogue->textDialog)
-    dialogue->textDialog->text = MatchOptions::JapaneseFlg ? dialog_Ja : dialog_En;
+    dialogue->textDialog->text = options.JapaneseFlg ? dialog_Ja : dialog_En;
   App& a = app();
   dialogue->FixDialog = [&a](DialogResult) {
     ChangeScene(a, TITLE_SCENE);

@@ -26,11 +26,14 @@
 
 namespace pk {
 
+struct MatchOptions;
 class UnitController;
 
 class GameSceneDirector final : public Component {
  public:
   enum MODE { NONE = -1, NORMAL = 0, TURN_CHANGE = 1, SAVE = 2, RESULT = 3 };
+
+  explicit GameSceneDirector(MatchOptions& appOptions) : options(appOptions) {}
 
   static constexpr int TILE_X = pk::TILE_X;
   static constexpr int TILE_Y = pk::TILE_Y;
@@ -76,6 +79,8 @@ class GameSceneDirector final : public Component {
   LastMoveMark lastMoveMark;  // the other side's last move, for the one to move
 
   // --- Match state ------------------------------------------------------------------------
+  // The app's: what this match is; the result buttons change the level and the side.
+  MatchOptions& options;
   // The rules' side of the match: board, records, sides, turn count. The game's names below
   // read it; only its own steps change it.
   MatchState match;

@@ -8,9 +8,9 @@
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
-#include "title/match_options.hpp"
 
 namespace pk {
 
@@ -138,7 +138,7 @@ void BuildMainScene(Scene& s) {
   Object& root = kit::Layer(s, canvas, "root");
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>();
+  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>(MatchOptions::Of(s.app()));
   d.mainCamera = board.camera;
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
@@ -164,7 +164,7 @@ void BuildMainScene(Scene& s) {
   layout.canvas = canvas;
   layout.camera = board.camera;
   // Two players: the turn text moves down for 2P.
-  const float shift2P = MatchOptions::vsCpuFlg ? 0 : GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
+  const float shift2P = d.options.vsCpuFlg ? 0 : GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
   layout.keepClear = {{title}, {playerSlot, shift2P}};
   // The texts stand on one side in landscape: the board keeps as clear of the other, so it
   // stands in the middle of the window.

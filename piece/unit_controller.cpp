@@ -24,13 +24,13 @@ RigidBody* UnitController::body() {
 }
 
 void UnitController::PlayPick() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayPick();
+  if (soundFlg) SoundManager::sm(app()).PlayPick();
 }
 void UnitController::PlayPut() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayPut();
+  if (soundFlg) SoundManager::sm(app()).PlayPut();
 }
 void UnitController::PlayRoll() const {
-  if (soundFlg && SoundManager::sm) SoundManager::sm->PlayRoll();
+  if (soundFlg) SoundManager::sm(app()).PlayRoll();
 }
 
 void UnitController::SetUnitType(int type) {

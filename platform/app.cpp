@@ -29,6 +29,8 @@ App::~App() {
   active_.reset();
   persistent_->DestroyAll();
   persistent_.reset();
+  // Last: the scenes' OnDestroy hooks may still reach the session.
+  session_.clear();
 }
 
 // --- Scenes ---

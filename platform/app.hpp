@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/backend.hpp"
@@ -106,6 +107,12 @@ class App {
   void ShowBanner(BannerPosition position = BannerPosition::Bottom) { backend_->ShowBanner(position); }
   void DestroyBanner() { backend_->DestroyBanner(); }
 
+  // What the game keeps from scene to scene, one T per app: made from T's defaults on first use
+  // (so every new app starts afresh) and gone with the app, after its scenes. The engine holds
+  // it without knowing what it is.
+  template <class T>
+  T& Session();
+
   // Developer log: kept (the last LOG_KEEP lines) and passed to the backend.
   void Log(const std::string& line);
   const std::deque<std::string>& LogLines() const { return log_; }
@@ -127,7 +134,16 @@ class App {
   void StepPhysics(Scene& scene, float dt);
   static std::vector<Component*> ComponentsInOrder(const std::vector<Scene*>& scenes);
 
+  struct SessionSlot {
+    virtual ~SessionSlot() = default;
+  };
+  template <class T>
+  struct SessionOf final : SessionSlot {
+    T value{};
+  };
+
   Backend* backend_;
+  std::map<std::type_index, std::unique_ptr<SessionSlot>> session_;
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
@@ -145,5 +161,12 @@ class App {
   bool quit_ = false;
   bool quitRequested_ = false;
 };
+
+template <class T>
+T& App::Session() {
+  std::unique_ptr<SessionSlot>& slot = session_[std::type_index(typeid(T))];
+  if (!slot) slot = std::make_unique<SessionOf<T>>();
+  return static_cast<SessionOf<T>&>(*slot).value;
+}
 
 }  // namespace pk

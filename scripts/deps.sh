@@ -15,7 +15,7 @@ pkgs=(build-essential cmake pkg-config libx11-dev
       libgl1-mesa-dri librsvg2-bin libboost-dev libssl-dev libhiredis-dev)
 for flag in "$@"; do
   case "$flag" in
-    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang
+    --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang clang-format
                    redis-server openssl) ;;
     --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;

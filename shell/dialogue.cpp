@@ -7,24 +7,16 @@
 
 namespace pk {
 
-void Dialogue::Start() {
-  if (Object* found = app().FindWithTag(SoundManager::TAG))
-    soundManager = found->GetComponent<SoundManager>();
-}
-
-void Dialogue::PlayButtonSound() {
-  if (!soundManager) Start();
-  if (soundManager) soundManager->PlayBtn();
-}
+SoundManager& Dialogue::soundManager() const { return SoundManager::sm(app()); }
 
 void Dialogue::OnOk() {
-  PlayButtonSound();
+  soundManager().PlayBtn();
   if (FixDialog) FixDialog(DialogResult::OK);
   app().Destroy(ref());
 }
 
 void Dialogue::OnCancel() {
-  PlayButtonSound();
+  soundManager().PlayBtn();
   app().Destroy(ref());
 }
 

@@ -20,17 +20,12 @@ class Dialogue : public Component {
   // Runs on OK; may be empty.
   std::function<void(DialogResult)> FixDialog;
   Text* textDialog = nullptr;  // the question, part of the dialog's own tree
-  SoundManager* soundManager = nullptr;
-
-  // Finds the sound service by its tag.
-  void Start() override;
+  // The sound service: the manager tagged "SoundManager" that survives scene loads, asked for
+  // at each press, so a click in the dialog's first frame finds it too.
+  SoundManager& soundManager() const;
 
   void OnOk();      // button sound, FixDialog(OK), close
   void OnCancel();  // button sound, close
-
- private:
-  // A click can arrive in the dialog's first frame, before Start.
-  void PlayButtonSound();
 };
 
 // The prepared dialog: a dim full-screen backdrop that takes every click, a rounded panel with

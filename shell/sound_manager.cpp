@@ -7,20 +7,37 @@
 
 namespace pk {
 
+namespace {
+
+// The app's sound service: the manager in use, or the silent one.
+struct SoundService {
+  SoundManager silent;
+  SoundManager* live = nullptr;
+};
+
+}  // namespace
+
+SoundManager& SoundManager::sm(App& app) {
+  SoundService& service = app.Session<SoundService>();
+  return service.live ? *service.live : service.silent;
+}
+
 void SoundManager::Start() {
+  SoundManager*& live = app().Session<SoundService>().live;
   Object* found = CheckOtherSoundManager();
   if (found && found != &object()) {
     // A later scene brought its own copy along: the survivor serves.
     app().Destroy(ref());
-    sm = found->GetComponent<SoundManager>();
+    live = found->GetComponent<SoundManager>();
     return;
   }
-  sm = this;
+  live = this;
   app().DontDestroyOnLoad(ref());
 }
 
 void SoundManager::OnDestroy() {
-  if (sm == this) sm = nullptr;
+  SoundManager*& live = app().Session<SoundService>().live;
+  if (live == this) live = nullptr;
 }
 
 void SoundManager::SeVolume(float value) {

@@ -8,6 +8,7 @@
 
 namespace pk {
 
+class App;
 class Scene;
 
 class SoundManager : public Component {
@@ -16,8 +17,9 @@ class SoundManager : public Component {
   // Slots of `clips`.
   static constexpr int PICK = 0, PUT = 1, ROLL = 2, BTN = 3, END = 4;
 
-  // The surviving instance; empty until a sound manager has started.
-  static inline SoundManager* sm = nullptr;
+  // The app's sound manager: the one that survives scene loads, once one has started. Before
+  // that, and after it has gone, a silent one that has no channels, so no caller need ask.
+  static SoundManager& sm(App& app);
 
   AudioSource* seAudioSource1 = nullptr;
   AudioSource* seAudioSource2 = nullptr;

@@ -25,7 +25,7 @@
 #include "platform/scratch_folder.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 
 namespace pk {
@@ -222,7 +222,7 @@ class Storm {
     // Whatever the save folder held, a title start leaves options of the game's own.
     TitleSceneDirector* title = FindTitleSceneDirector(app().ActiveScene());
     if (title && title != title_)
-      if (const std::string fault = CheckLoadedOptions(); !fault.empty()) Violation("title start: " + fault);
+      if (const std::string fault = CheckLoadedOptions(MatchOptions::Of(app())); !fault.empty()) Violation("title start: " + fault);
     title_ = title;
 
     GameSceneDirector* m =
@@ -301,7 +301,7 @@ class Storm {
   }
 
   bool Listening() const {
-    return match_ && match_->WaitingForTap() && (!MatchOptions::vsCpuFlg || match_->nowPlayer == match_->playerTurn);
+    return match_ && match_->WaitingForTap() && (!MatchOptions::Of(h_->app()).vsCpuFlg || match_->nowPlayer == match_->playerTurn);
   }
 
   // A die of the side to move, then one of its tiles (or its own tile: a roll), with the game
@@ -501,10 +501,10 @@ std::uint32_t ClearedLevels(const fs::path& folder) {
   return out;
 }
 
-std::string CheckLoadedOptions() {
+std::string CheckLoadedOptions(const MatchOptions& options) {
   std::ostringstream fault;
-  CheckVolume(MatchOptions::soundValue, fault);
-  for (int v : MatchOptions::clearLevelAry)
+  CheckVolume(options.soundValue, fault);
+  for (int v : options.clearLevelAry)
     if (!MatchOptions::IsLevelState(v)) fault << "level state " << v << " in clearLevelAry; ";
   return fault.str();
 }

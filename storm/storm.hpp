@@ -23,6 +23,7 @@ namespace pk {
 
 class App;
 class GameSceneDirector;
+struct MatchOptions;
 
 struct StormOptions {
   std::uint64_t events = 2000;
@@ -111,6 +112,6 @@ std::string CheckSaveFile(const std::filesystem::path& folder, const std::set<st
 
 // The match options as a title start leaves them: a volume step and ten level states. Empty
 // when they are, else what is wrong.
-std::string CheckLoadedOptions();
+std::string CheckLoadedOptions(const MatchOptions& options);
 
 }  // namespace pk

@@ -7,6 +7,7 @@
 
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/screen_layout.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
@@ -172,7 +173,7 @@ void BuildTitleScene(Scene& s) {
   Object& menu = kit::Layer(s, safe, "Menu");
   menu.AddComponent<CanvasGroup>();
 
-  auto& d = s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>();
+  auto& d = s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>(MatchOptions::Of(s.app()));
   d.menuLayer = menu;
 
   TitleWidgets w;

@@ -27,14 +27,14 @@ void TitleSceneDirector::Start() {
   App& a = app();
   a.SetTargetFrameRate(60);
   a.random().Seed(static_cast<std::uint32_t>(a.Now().millisecond));
-  DecideLanguage(a.SystemLanguage());
-  PrivacyPolicyURL += JapaneseFlg ? addJa : addEn;
+  options.DecideLanguage(a.SystemLanguage());
+  PrivacyPolicyURL += options.JapaneseFlg ? addJa : addEn;
   banner.Bunner();
   ShowTitleLoad();
   DiceTween();
   ButtonLRTween();
   ConnectControls();
-  tutorialFlg = LoadMatchOptions(a);
+  tutorialFlg = options.LoadMatchOptions(a);
   VSCPUInit();
   ConfigTextInit();
 }
@@ -74,13 +74,11 @@ void TitleSceneDirector::ConnectControls() {
 
 // --- Small helpers -----------------------------------------------------------------------
 
-void TitleSceneDirector::PlayButtonSound() {
-  if (SoundManager::sm) SoundManager::sm->PlayBtn();
-}
+void TitleSceneDirector::PlayButtonSound() { SoundManager::sm(app()).PlayBtn(); }
 
 void TitleSceneDirector::SetTurnTexts() {
-  kit::SetText(textVSCTurn, turnStrAry[playerTurnNum]);
-  kit::SetText(textVSPTurn, turnStrAry[playerTurnNum]);
+  kit::SetText(textVSCTurn, turnStrAry[options.playerTurnNum]);
+  kit::SetText(textVSPTurn, turnStrAry[options.playerTurnNum]);
 }
 
 // --- Title panel -------------------------------------------------------------------------
@@ -92,8 +90,8 @@ void TitleSceneDirector::ClickVSP() { OpenMatchPanel(buttonPvp, false, PANEL_VSP
 void TitleSceneDirector::OpenMatchPanel(ObjectRef button, bool vsCpu, int panelNum) {
   kit::PressShake(button);
   PlayButtonSound();
-  vsCpuFlg = vsCpu;
-  playerTurnNum = 0;  // every visit starts on the first side
+  options.vsCpuFlg = vsCpu;
+  options.playerTurnNum = 0;  // every visit starts on the first side
   SetTurnTexts();
   FadeTween(panelNum);
 }
@@ -102,7 +100,7 @@ void TitleSceneDirector::ClickTutorial() {
   kit::PressShake(buttonTutorial);
   PlayButtonSound();
   app().Log("click tutorial");
-  fromtitleFlg = true;
+  options.fromtitleFlg = true;
   ChangeScene(app(), TUTORIAL_SCENE);
 }
 
@@ -121,12 +119,12 @@ void TitleSceneDirector::ClickExit() {
 
 void TitleSceneDirector::ClickStart() {
   PlayButtonSound();
-  if (vsCpuFlg) {
+  if (options.vsCpuFlg) {
     kit::PressShake(buttonVSCStart);
     if (tutorialFlg) {
       // A first match against the computer is preceded by the tutorial, which then leads on.
       app().Log("click start to tutorial");
-      fromtitleFlg = false;
+      options.fromtitleFlg = false;
       ChangeScene(app(), TUTORIAL_SCENE);
     } else {
       ChangeScene(app(), MAIN_SCENE);
@@ -138,35 +136,38 @@ void TitleSceneDirector::ClickStart() {
 }
 
 void TitleSceneDirector::ClickBack() {
-  kit::PressShake(vsCpuFlg ? buttonVSCBack : buttonVSPBack);
+  kit::PressShake(options.vsCpuFlg ? buttonVSCBack : buttonVSPBack);
   PlayButtonSound();
   FadeTween(PANEL_TITLE);
 }
 
 void TitleSceneDirector::ClickTurnL() {
-  playerTurnNum = (playerTurnNum + 2) % 3;
+  options.playerTurnNum = (options.playerTurnNum + 2) % 3;
   SetTurnTexts();
 }
 
 void TitleSceneDirector::ClickTurnR() {
-  playerTurnNum = (playerTurnNum + 1) % 3;
+  options.playerTurnNum = (options.playerTurnNum + 1) % 3;
   SetTurnTexts();
 }
 
-void TitleSceneDirector::VSPTextInit() { kit::SetText(textVSPTurn, turnStrAry[playerTurnNum]); }
+void TitleSceneDirector::VSPTextInit() { kit::SetText(textVSPTurn, turnStrAry[options.playerTurnNum]); }
 
 // --- Configuration -----------------------------------------------------------------------
 
 // The volume's step as a count of tenths.
-int TitleSceneDirector::SoundStep(float value) { return static_cast<int>(std::lround(VolumeStep(value) * 10.0f)); }
+int TitleSceneDirector::SoundStep(float value) {
+  return static_cast<int>(std::lround(MatchOptions::VolumeStep(value) * 10.0f));
+}
 
 // The volume read in range first, so that no float can overflow the int; nearbyint rounds half
 // to even in the default rounding mode.
 int TitleSceneDirector::SoundPercent(float value) {
-  return static_cast<int>(std::nearbyint(VolumeInRange(value) * 100.0f));
+  return static_cast<int>(std::nearbyint(MatchOptions::VolumeInRange(value) * 100.0f));
 }
 
 void TitleSceneDirector::ConfigTextInit() {
+  const float soundValue = options.soundValue;
   if (soundValue == 0.0f) {
     kit::SetText(textSound, "0");
     SetArrow(buttonSoundL, false);
@@ -182,8 +183,8 @@ void TitleSceneDirector::ConfigTextInit() {
     SetArrow(buttonSoundL, SoundStep(soundValue) > 0);
     SetArrow(buttonSoundR, SoundStep(soundValue) < 10);
   }
-  kit::SetText(textDiceType, diceTypeFlg ? dicetypeStrAry[0] : dicetypeStrAry[1]);
-  kit::SetText(textMoveLine, moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
+  kit::SetText(textDiceType, options.diceTypeFlg ? dicetypeStrAry[0] : dicetypeStrAry[1]);
+  kit::SetText(textMoveLine, options.moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
 }
 
 void TitleSceneDirector::ClickSoundL() { StepSound(-1); }
@@ -193,11 +194,11 @@ void TitleSceneDirector::ClickSoundR() { StepSound(+1); }
 void TitleSceneDirector::StepSound(int direction) {
   // Ten steps of a tenth; the arrow towards the end reached switches off.
   const int end = direction < 0 ? 0 : 10;
-  if (SoundStep(soundValue) == end) return;
-  soundValue += 0.1f * static_cast<float>(direction);
-  if (SoundManager::sm) SoundManager::sm->SeVolume(soundValue);
-  kit::SetText(textSound, std::to_string(SoundPercent(soundValue)));
-  if (SoundStep(soundValue) == end) {
+  if (SoundStep(options.soundValue) == end) return;
+  options.soundValue += 0.1f * static_cast<float>(direction);
+  SoundManager::sm(app()).SeVolume(options.soundValue);
+  kit::SetText(textSound, std::to_string(SoundPercent(options.soundValue)));
+  if (SoundStep(options.soundValue) == end) {
     SetArrow(direction < 0 ? buttonSoundL : buttonSoundR, false);
   } else {
     SetArrow(buttonSoundL, true);
@@ -206,13 +207,13 @@ void TitleSceneDirector::StepSound(int direction) {
 }
 
 void TitleSceneDirector::ClickDiceTypeLR() {
-  diceTypeFlg = !diceTypeFlg;
-  kit::SetText(textDiceType, diceTypeFlg ? dicetypeStrAry[0] : dicetypeStrAry[1]);
+  options.diceTypeFlg = !options.diceTypeFlg;
+  kit::SetText(textDiceType, options.diceTypeFlg ? dicetypeStrAry[0] : dicetypeStrAry[1]);
 }
 
 void TitleSceneDirector::ClickMoveLineLR() {
-  moveLineFlg = !moveLineFlg;
-  kit::SetText(textMoveLine, moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
+  options.moveLineFlg = !options.moveLineFlg;
+  kit::SetText(textMoveLine, options.moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
 }
 
 void TitleSceneDirector::ClickSULink() { app().OpenURL(supportURL); }
@@ -222,7 +223,7 @@ void TitleSceneDirector::ClickPPLink() { app().OpenURL(PrivacyPolicyURL); }
 void TitleSceneDirector::ClickConfigBack() {
   kit::PressShake(buttonConfigBack);
   PlayButtonSound();
-  SaveMatchSettings(app().Save());
+  options.SaveMatchSettings(app().Save());
   FadeTween(PANEL_TITLE);
 }
 
@@ -296,7 +297,7 @@ void TitleSceneDirector::ButtonTween(ObjectRef button) {
 // --- Level selector ----------------------------------------------------------------------
 
 void TitleSceneDirector::CpuLvEffect() {
-  const int selected = vsCpuLv - LevelPageOffset();
+  const int selected = options.vsCpuLv - LevelPageOffset();
   for (int i = 0; i < LEVEL_BUTTONS; ++i)
     if (Object* b = cpuLevel[i].get()) {
       b->transform.localScale = i == selected ? Vec3{1.2f, 1.2f, 1} : Vec3{1, 1, 1};
@@ -305,8 +306,10 @@ void TitleSceneDirector::CpuLvEffect() {
 }
 
 void TitleSceneDirector::ApplyLevelArrowRule() {
-  SetArrow(buttonVSCLvL, vsCpuLv > 0);
-  SetArrow(buttonVSCLvR, vsCpuLv < LEVEL_MAX - 1 && clearLevelAry[vsCpuLv] == LEVEL_CLEARED);
+  const int level = options.vsCpuLv;
+  SetArrow(buttonVSCLvL, level > 0);
+  SetArrow(buttonVSCLvR,
+           level < MatchOptions::LEVEL_MAX - 1 && options.clearLevelAry[level] == MatchOptions::LEVEL_CLEARED);
 }
 
 void TitleSceneDirector::VSCPUInit() {
@@ -317,39 +320,39 @@ void TitleSceneDirector::VSCPUInit() {
     Object* b = cpuLevel[i].get();
     if (!b) continue;
     const int level = i + offset;
-    const int state = clearLevelAry[level];
+    const int state = options.clearLevelAry[level];
     if (b->ChildCount() > 0) kit::SetText(b->Child(0), LevelLabel(level));
-    if (b->ChildCount() > 1) b->Child(1).SetActive(state == LEVEL_LOCKED);
-    if (b->ChildCount() > 2) b->Child(2).SetActive(state == LEVEL_CLEARED);
+    if (b->ChildCount() > 1) b->Child(1).SetActive(state == MatchOptions::LEVEL_LOCKED);
+    if (b->ChildCount() > 2) b->Child(2).SetActive(state == MatchOptions::LEVEL_CLEARED);
   }
-  kit::SetText(textVSCTurn, turnStrAry[playerTurnNum]);
-  kit::SetText(textVSCLv, LevelLabel(vsCpuLv));
+  kit::SetText(textVSCTurn, turnStrAry[options.playerTurnNum]);
+  kit::SetText(textVSCLv, LevelLabel(options.vsCpuLv));
 }
 
 void TitleSceneDirector::ClickCPULvL() {
-  if (vsCpuLv == 0) return;
-  --vsCpuLv;
-  if (vsCpuLv == LEVEL_BUTTONS - 1) VSCPUInit();  // back to the first page
-  kit::SetText(textVSCLv, LevelLabel(vsCpuLv));
+  if (options.vsCpuLv == 0) return;
+  --options.vsCpuLv;
+  if (options.vsCpuLv == LEVEL_BUTTONS - 1) VSCPUInit();  // back to the first page
+  kit::SetText(textVSCLv, LevelLabel(options.vsCpuLv));
   ApplyLevelArrowRule();
   CpuLvEffect();
 }
 
 void TitleSceneDirector::ClickCPULvR() {
-  if (vsCpuLv == LEVEL_MAX - 1) return;
-  ++vsCpuLv;
-  if (vsCpuLv == LEVEL_BUTTONS) VSCPUInit();  // on to the second page
-  kit::SetText(textVSCLv, LevelLabel(vsCpuLv));
+  if (options.vsCpuLv == MatchOptions::LEVEL_MAX - 1) return;
+  ++options.vsCpuLv;
+  if (options.vsCpuLv == LEVEL_BUTTONS) VSCPUInit();  // on to the second page
+  kit::SetText(textVSCLv, LevelLabel(options.vsCpuLv));
   ApplyLevelArrowRule();
   CpuLvEffect();
 }
 
 void TitleSceneDirector::ClickCpuLv(int num) {
   if (num < 0 || num >= LEVEL_BUTTONS) return;
-  app().Log(std::to_string(clearLevelAry[num]));
+  app().Log(std::to_string(options.clearLevelAry[num]));
   const int level = num + LevelPageOffset();
-  if (clearLevelAry[level] == LEVEL_LOCKED) return;
-  vsCpuLv = level;
+  if (options.clearLevelAry[level] == MatchOptions::LEVEL_LOCKED) return;
+  options.vsCpuLv = level;
   VSCPUInit();
 }
 

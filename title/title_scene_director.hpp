@@ -2,8 +2,8 @@
 // The title: four menu panels (title, VS CPU, VS Player, configuration), the CPU level
 // selector, the settings and the way into the match and the tutorial.
 //
-// Every choice is written into the class-level match options (MatchOptions), which the match
-// and the tutorial read; nothing else leaves this scene.
+// Every choice is written into the app's match options (MatchOptions), which the match and the
+// tutorial read; nothing else leaves this scene.
 
 #include <array>
 #include <string>
@@ -11,12 +11,14 @@
 #include "platform/object.hpp"
 #include "shell/bunner.hpp"
 #include "shell/scene_flow.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace pk {
 
-class TitleSceneDirector final : public Component, public MatchOptions {
+class TitleSceneDirector final : public Component {
  public:
+  explicit TitleSceneDirector(MatchOptions& appOptions) : options(appOptions) {}
+
   static constexpr int LEVEL_BUTTONS = 5;  // one page of the level selector
   static constexpr int PANEL_TITLE = 0, PANEL_VSCPU = 1, PANEL_VSPLAYER = 2, PANEL_CONFIG = 3;
 
@@ -77,6 +79,11 @@ class TitleSceneDirector final : public Component, public MatchOptions {
   ObjectRef buttonConfigBack;
 
   // --- State ------------------------------------------------------------------------------
+  MatchOptions& options;  // the app's: the menus write them, the next scene reads them
+  // Labels of the side, face style and tile marking, indexed by the options' values.
+  std::array<std::string, 3> turnStrAry{"FIRST", "SECOND", "RANDOM"};
+  std::array<std::string, 2> dicetypeStrAry{"DOTS", "NUMBER"};
+  std::array<std::string, 2> onOffStrAry{"ON", "OFF"};
   // True while the tutorial has never been finished: a VS CPU start shows it first.
   bool tutorialFlg = true;
   bool bannerFlg = false;
@@ -145,7 +152,7 @@ class TitleSceneDirector final : public Component, public MatchOptions {
   void PlayButtonSound();
   void ApplyLevelArrowRule();
   void SetTurnTexts();
-  int LevelPageOffset() const { return vsCpuLv < LEVEL_BUTTONS ? 0 : LEVEL_BUTTONS; }
+  int LevelPageOffset() const { return options.vsCpuLv < LEVEL_BUTTONS ? 0 : LEVEL_BUTTONS; }
 };
 
 }  // namespace pk

@@ -7,6 +7,7 @@
 #include "piece/board_stage.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 
@@ -140,7 +141,7 @@ void BuildTutorialScene(Scene& s) {
   Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {}, {}, 56, kit::IVORY);
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>();
+  auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>(MatchOptions::Of(s.app()));
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
   d.diceBlack = board.diceBlack;

@@ -1,12 +1,16 @@
 #include "tutorial/tutorial_scene_director.hpp"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "piece/unit_controller.hpp"
 #include "platform/app.hpp"
 #include "platform/scene.hpp"
 #include "platform/tween.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/title_scene_director.hpp"
 #include "shell/widget_kit.hpp"
 
 namespace pk {
@@ -23,7 +27,7 @@ constexpr int LAST_PAGE = TutorialSceneDirector::tutorialPageMax - 1;
 // --- Start-up and frame ------------------------------------------------------------------
 
 void TutorialSceneDirector::Start() {
-  if (TitleSceneDirector::JapaneseFlg) {
+  if (options.JapaneseFlg) {
     tutorialTitleAry = &tutorialTitleAry_Ja;
     tutorialDiscriptionAry = &tutorialDiscriptionAry_Ja;
   } else {
@@ -46,6 +50,12 @@ void TutorialSceneDirector::Start() {
   units = {};
   waitTimer = 0.1f;
   InitTilesAndUnits();
+
+  for (int page = 0; page < tutorialPageMax; ++page) {
+    pageLayouts[page] = PlacesIn(tutorialPages[page].layout);
+    if (!pageLayouts[page].error.empty())
+      app().Log("tutorial page " + std::to_string(page) + " layout: " + pageLayouts[page].error);
+  }
 }
 
 void TutorialSceneDirector::Update() {
@@ -58,7 +68,7 @@ void TutorialSceneDirector::Update() {
 void TutorialSceneDirector::Discription() {
   Text* title = kit::TextOf(textDiscriptionTitle);
   Text* description = kit::TextOf(textDiscription);
-  if (!TitleSceneDirector::JapaneseFlg) {
+  if (!options.JapaneseFlg) {
     if (title) title->fontSize = 60;
     if (description) description->fontSize = 50;
   }
@@ -149,15 +159,15 @@ void TutorialSceneDirector::ClickTutorialR() {
   animationWaitTimer = 1;
   if (tutorialPageCount == LAST_PAGE) {
     endFlg = true;
-    if (SoundManager::sm) SoundManager::sm->playEnd();
+    SoundManager::sm(app()).playEnd();
     app().Save().SaveBool("TutorialFlg", false);
-    ChangeScene(app(), TitleSceneDirector::fromtitleFlg ? TITLE_SCENE : MAIN_SCENE);
+    ChangeScene(app(), options.fromtitleFlg ? TITLE_SCENE : MAIN_SCENE);
     return;
   }
   ++tutorialPageCount;
   pageFlg = true;
   if (tutorialPageCount == LAST_PAGE) {
-    kit::SetText(textTap, TitleSceneDirector::fromtitleFlg ? TAP_TO_TITLE : TAP_TO_GAME);
+    kit::SetText(textTap, options.fromtitleFlg ? TAP_TO_TITLE : TAP_TO_GAME);
     SetArrow(buttonTutorialR, false);
   } else {
     SetArrow(buttonTutorialL, true);
@@ -185,7 +195,7 @@ void TutorialSceneDirector::InitTilesAndUnits() {
 }
 
 UnitController* TutorialSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) {
-  const bool dots = TitleSceneDirector::diceTypeFlg;
+  const bool dots = options.diceTypeFlg;
   SetDieTemplateMaterial(diceWhite, dots ? materialDotDiceWhite : materialNumberDiceWhite);
   SetDieTemplateMaterial(diceBlack, dots ? materialDotDiceBlack : materialNumberDiceBlack);
   const ObjectRef prefab = type == 0 ? diceWhite : diceBlack;
@@ -203,22 +213,16 @@ UnitController* TutorialSceneDirector::UnitAt(int x, int y) const {
 }
 
 void TutorialSceneDirector::SetUnitsDefault(int num) {
-  const auto is = [](int x, int y, int cx, int cy) { return x == cx && y == cy; };
+  const DiePlaces& layout = pageLayouts[num];
   for (int x = 0; x < TILE_X; ++x)
     for (int y = 0; y < TILE_Y; ++y) {
       UnitController* u = UnitAt(x, y);
       if (!u) continue;
       Object& o = u->object();
       u->SelectUnit(true);
-      GridPos at{x, y};
-      bool hidden = false;
-      if (num == 8 && is(x, y, 0, 4)) at = {0, 2};
-      if (num == 8 && is(x, y, 3, 0)) at = {3, 1};
-      if (num == 11 && is(x, y, 2, 4)) at = {3, 3};
-      if ((num == 12 || num == 13) && (is(x, y, 0, 4) || is(x, y, 3, 4) || is(x, y, 4, 4))) hidden = true;
-      if (num == 13 && (is(x, y, 0, 0) || is(x, y, 4, 0))) hidden = true;
-      o.SetPosition(CellPosition(at));
-      if (hidden) o.SetActive(false);
+      const std::optional<GridPos> at = layout.at[x][y];
+      o.SetPosition(CellPosition(at.value_or(GridPos{x, y})));
+      if (!at) o.SetActive(false);
       o.transform.localEuler = COLUMN_ANGLES[x];
       u->SelectUnit(false);
     }
@@ -234,105 +238,56 @@ void TutorialSceneDirector::ResetMovableTiles() {
 
 // --- Demonstrations ----------------------------------------------------------------------
 
-void TutorialSceneDirector::PickAndPut(int x, int y, int toX, int toY, int xyAction, int xvalue,
-                                       int yvalue, bool mark) {
-  UnitController* u = UnitAt(x, y);
-  Object* tile = tiles[toX][toY].get();
-  if (!u || !tile) return;
-  u->SelectUnit(true);
-  if (mark) MarkMovableTiles(getMovableTiles(*u), OWN_RANGE);
-  u->PutUnit(*tile, xyAction, xvalue, yvalue);
-}
-
-void TutorialSceneDirector::PickAndHop(int x, int y, float liftShare) {
-  if (UnitController* u = UnitAt(x, y)) u->liftShare = liftShare;
-  PickAndPut(x, y, x, y, 0, 1, 1, false);
-  if (UnitController* u = UnitAt(x, y)) u->liftShare = UnitController::LIFT_SHARE;
-}
-
-void TutorialSceneDirector::PickAndRoll(int x, int y) {
-  if (UnitController* u = UnitAt(x, y)) {
-    u->SelectUnit(true);
-    u->RollUnit();
-  }
-}
-
-void TutorialSceneDirector::Shrink(int x, int y) {
-  UnitController* u = UnitAt(x, y);
-  if (!u) return;
-  const ObjectRef die = u->ref();
-  Tweens().Scale(die, 0.0f, SHRINK_TIME).SetLink(die).OnComplete([die] {
-    if (Object* o = die.get()) o->SetActive(false);
-  });
-}
-
 void TutorialSceneDirector::RunDemonstration(int page) {
-  switch (page) {
-    case 1:
-      // The placing roll: the middle dice to 1, the others to 2..5.
-      for (const ObjectRef& die : allUnits)
-        if (auto* u = die ? die->GetComponent<UnitController>() : nullptr) u->RollUnitValueOne(u->GetUnitValue() == 1);
-      waitTimer = 3;
+  const TutorialPage& p = tutorialPages[page];
+  for (const DemoStep& step : p.demonstration) RunStep(step);
+  if (p.wait > 0) waitTimer = p.wait;  // a page without a demonstration just stands
+}
+
+void TutorialSceneDirector::RunStep(const DemoStep& step) {
+  UnitController* u = UnitAt(step.die.x, step.die.y);
+  if (!u) return;
+  switch (step.action) {
+    case DemoStep::PlacingRoll:
+      u->RollUnitValueOne(u->GetUnitValue() == 1);
       break;
-    case 2:
-      for (const ObjectRef& die : allUnits)
-        if (auto* u = die ? die->GetComponent<UnitController>() : nullptr)
-          PickAndHop(u->Pos.x, u->Pos.y, SIDE_BY_SIDE_LIFT_SHARE);
-      waitTimer = 2;
-      break;
-    case 3:
-      PickAndPut(3, 0, 3, 3, 0, 0, 3, true);
-      PickAndRoll(1, 0);
-      waitTimer = 3;
-      break;
-    case 4:
-      PickAndHop(3, 0);
-      if (UnitController* u = UnitAt(3, 0)) MarkMovableTiles(getMovableTiles(*u), OWN_RANGE);
-      waitTimer = 2;
-      break;
-    case 5:
-      if (UnitController* u = UnitAt(1, 4)) {
-        MarkMovableTiles(getMovableTiles(*u), ENEMY_RANGE);
-        u->SelectEnemyUnit();
+    case DemoStep::Hop:
+      if (Object* tile = tiles[step.die.x][step.die.y].get()) {
+        if (step.sideBySide) u->liftShare = SIDE_BY_SIDE_LIFT_SHARE;
+        u->SelectUnit(true);
+        u->PutUnit(*tile, 0, 1, 1);
+        u->liftShare = UnitController::LIFT_SHARE;
       }
-      waitTimer = 2;
       break;
-    case 6:
-      PickAndPut(3, 0, 3, 3, 0, 0, 3, true);
-      waitTimer = 2;
+    case DemoStep::Move:
+      if (Object* tile = tiles[step.to.x][step.to.y].get()) {
+        u->SelectUnit(true);
+        MarkMovableTiles(getMovableTiles(*u), OWN_RANGE);
+        u->PutUnit(*tile, step.xyAction, std::abs(step.to.x - step.die.x), std::abs(step.to.y - step.die.y));
+      }
       break;
-    case 7:
-      // Two steps along y, then three along x: one turn of 90 degrees.
-      PickAndPut(0, 0, 3, 2, 2, 3, 2, true);
-      waitTimer = 2;
+    case DemoStep::Roll:
+      u->SelectUnit(true);
+      u->RollUnit();
       break;
-    case 8:
-      // Blocked: the die only lifts and drops back, with no range to show.
-      PickAndHop(0, 0);
-      waitTimer = 2;
+    case DemoStep::ShowRange:
+      MarkMovableTiles(getMovableTiles(*u), OWN_RANGE);
       break;
-    case 9:
-    case 12:
-      PickAndPut(1, 0, 1, 4, 0, 0, 4, true);
-      Shrink(1, 4);
-      waitTimer = 2;
+    case DemoStep::Inspect:
+      MarkMovableTiles(getMovableTiles(*u), ENEMY_RANGE);
+      u->SelectEnemyUnit();
       break;
-    case 10:
-      PickAndRoll(3, 0);
-      waitTimer = 2;
+    case DemoStep::Shrink:
+      Shrink(*u);
       break;
-    case 11:
-      PickAndPut(3, 0, 3, 3, 0, 0, 3, true);
-      Shrink(2, 4);
-      waitTimer = 2;
-      break;
-    case 13:
-      for (int x = 1; x <= 3; ++x) PickAndHop(x, 0, SIDE_BY_SIDE_LIFT_SHARE);
-      waitTimer = 2;
-      break;
-    default:
-      break;  // page 0 shows the board only
   }
+}
+
+void TutorialSceneDirector::Shrink(UnitController& die) {
+  const ObjectRef shrinking = die.ref();
+  Tweens().Scale(shrinking, 0.0f, SHRINK_TIME).SetLink(shrinking).OnComplete([shrinking] {
+    if (Object* o = shrinking.get()) o->SetActive(false);
+  });
 }
 
 TutorialSceneDirector* FindTutorialSceneDirector(const Scene& scene) {

@@ -20,14 +20,17 @@
 #include "platform/object.hpp"
 #include "platform/render.hpp"
 #include "shell/scene_flow.hpp"
-#include "tutorial/tutorial_texts.hpp"
+#include "tutorial/tutorial_pages.hpp"
 
 namespace pk {
 
+struct MatchOptions;
 class UnitController;
 
 class TutorialSceneDirector final : public Component {
  public:
+  explicit TutorialSceneDirector(const MatchOptions& appOptions) : options(appOptions) {}
+
   static constexpr int tutorialPageMax = TUTORIAL_PAGE_MAX;
   static constexpr int TILE_X = pk::TILE_X;
   static constexpr int TILE_Y = pk::TILE_Y;
@@ -66,6 +69,7 @@ class TutorialSceneDirector final : public Component {
   Material materialNumberDiceBlack = Material::NumberDiceBlack;
 
   // --- State ------------------------------------------------------------------------------
+  const MatchOptions& options;  // the app's: the language, the face style, where it leads
   int tutorialPageCount = 0;
   bool pageFlg = true;
   bool endFlg = false;
@@ -79,6 +83,8 @@ class TutorialSceneDirector final : public Component {
   std::vector<ObjectRef> allUnits;
   TileGrid tiles{};
   Units units{};  // the initial placement, for the whole scene
+  // Where the dice stand on each page as its cycle starts, read from the pages' layouts.
+  std::array<DiePlaces, TUTORIAL_PAGE_MAX> pageLayouts{};
 
   // --- Engine hooks -----------------------------------------------------------------------
   void Start() override;
@@ -110,10 +116,8 @@ class TutorialSceneDirector final : public Component {
 
  private:
   void RunDemonstration(int page);
-  void PickAndPut(int x, int y, int toX, int toY, int xyAction, int xvalue, int yvalue, bool mark);
-  void PickAndHop(int x, int y, float liftShare = UnitController::LIFT_SHARE);
-  void PickAndRoll(int x, int y);
-  void Shrink(int x, int y);
+  void RunStep(const DemoStep& step);
+  void Shrink(UnitController& die);
   void PopIn();
 };
 

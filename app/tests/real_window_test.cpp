@@ -36,7 +36,7 @@
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/x11_present.hpp"
 #include "platform/widgets.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
 
@@ -245,8 +245,7 @@ Fresh FreshStart(Size size, bool match) {
   OffscreenGame game(size.width, size.height);
   App& app = *game.app;
   if (match) {
-    MatchOptions::vsCpuFlg = false;
-    MatchOptions::playerTurnNum = 0;
+    MatchOptions::Of(app).Choose({});  // two players, 1P first
     app.Boot(MAIN_SCENE);
     SetUpMatch(app);
   } else {

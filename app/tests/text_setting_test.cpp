@@ -25,12 +25,12 @@
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "platform/sdl/text_renderer.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
+#include "tutorial/tutorial_pages.hpp"
 #include "tutorial/tutorial_scene.hpp"
 #include "tutorial/tutorial_scene_director.hpp"
-#include "tutorial/tutorial_texts.hpp"
 
 namespace pk::test {
 namespace {
@@ -232,8 +232,7 @@ class TextSettingTest : public ::testing::TestWithParam<Shape> {
 
 TEST_P(TextSettingTest, TheTutorialsPages) {
   for (const bool japanese : {false, true}) {
-    MatchOptions::JapaneseFlg = japanese;
-    MatchOptions::fromtitleFlg = true;
+    MatchOptions::Of(*game_.app).Choose({.JapaneseFlg = japanese});
     game_.app->Boot(TUTORIAL_SCENE);
     TutorialSceneDirector* d = FindTutorialSceneDirector(game_.app->ActiveScene());
     ASSERT_NE(d, nullptr);
@@ -273,10 +272,7 @@ TEST_P(TextSettingTest, TheResultsAndTheDialog) {
     for (const bool vsCpu : {true, false})
       for (const Ending& e : endings) {
         const std::string where = std::string(japanese ? "Japanese " : "English ") + (vsCpu ? "VS CPU " : "VS PLAYER ") + e.board;
-        MatchOptions::JapaneseFlg = japanese;
-        MatchOptions::vsCpuFlg = vsCpu;
-        MatchOptions::playerTurnNum = 0;
-        MatchOptions::vsCpuLv = 0;
+        MatchOptions::Of(*game_.app).Choose({.JapaneseFlg = japanese, .vsCpuFlg = vsCpu});
         game_.app->Boot(MAIN_SCENE);
         GameSceneDirector* d = FindGameSceneDirector(game_.app->ActiveScene());
         ASSERT_NE(d, nullptr);

@@ -36,7 +36,7 @@
 #include "platform/widgets.hpp"
 #include "shell/screen_layout.hpp"
 #include "shell/widget_kit.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
 #include "tutorial/tutorial_scene.hpp"
@@ -262,12 +262,7 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
 class MatchShapeTest : public WindowShapeTest {
  protected:
   void Boot(bool vsCpu, int playerTurnNum) {
-    MatchOptions::vsCpuFlg = vsCpu;
-    MatchOptions::playerTurnNum = playerTurnNum;
-    MatchOptions::vsCpuLv = 0;
-    MatchOptions::JapaneseFlg = false;
-    MatchOptions::diceTypeFlg = false;
-    MatchOptions::moveLineFlg = true;
+    MatchOptions::Of(*app_).Choose({.vsCpuFlg = vsCpu, .playerTurnNum = playerTurnNum, .diceTypeFlg = false});
     app_->Boot(MAIN_SCENE);
     d = FindGameSceneDirector(app_->ActiveScene());
     ASSERT_NE(d, nullptr);
@@ -534,9 +529,7 @@ INSTANTIATE_TEST_SUITE_P(FromPortrait, ResizeTest, ::testing::Values(Shape{"Refe
 class TutorialShapeTest : public WindowShapeTest {
  protected:
   void Boot(bool japanese) {
-    MatchOptions::JapaneseFlg = japanese;
-    MatchOptions::fromtitleFlg = true;
-    MatchOptions::diceTypeFlg = true;
+    MatchOptions::Of(*app_).Choose({.JapaneseFlg = japanese});
     app_->Boot(TUTORIAL_SCENE);
     d = FindTutorialSceneDirector(app_->ActiveScene());
     ASSERT_NE(d, nullptr);

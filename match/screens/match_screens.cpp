@@ -27,7 +27,7 @@
 #include "platform/widgets.hpp"
 #include "platform/app.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace {
 
@@ -62,9 +62,10 @@ struct MatchShooter : pk::Shooter {
 
   // A fresh match with these options.
   void NewMatch(bool vsCpu, int cpuLv, const char* board, int playerTurnNum = 0) {
-    pk::MatchOptions::vsCpuFlg = vsCpu;
-    pk::MatchOptions::vsCpuLv = cpuLv;
-    pk::MatchOptions::playerTurnNum = playerTurnNum;
+    pk::MatchOptions& options = pk::MatchOptions::Of(app_);
+    options.vsCpuFlg = vsCpu;
+    options.vsCpuLv = cpuLv;
+    options.playerTurnNum = playerTurnNum;
     app_.LoadScene(pk::MAIN_SCENE);
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
@@ -97,13 +98,11 @@ int main(int argc, char** argv) {
   const auto command = pk::ParseScreensCommand(kTool, argc, argv);
   if (!command) return 2;
 
-  // As a fresh install sees them after the title's load.
-  pk::MatchOptions::diceTypeFlg = true;
-  pk::MatchOptions::moveLineFlg = true;
-  pk::MatchOptions::clearLevelAry = pk::MatchOptions::DEFAULT_CLEAR_LEVELS;
-
   return pk::RunOffscreen(kTool, command->size, [&](pk::SdlBackend& backend, pk::App& app) {
-    pk::MatchOptions::DecideLanguage(app.SystemLanguage());  // as the title's load decides it
+    // As a fresh install sees them after the title's start, in the system's language.
+    pk::MatchOptions& options = pk::MatchOptions::Of(app);
+    options.Choose({});
+    options.DecideLanguage(app.SystemLanguage());
     app.RegisterScene(pk::MAIN_SCENE, pk::BuildMainScene);
     app.RegisterScene(pk::TITLE_SCENE, [](pk::Scene&) {});
     app.Boot(pk::MAIN_SCENE);
@@ -142,12 +141,12 @@ int main(int argc, char** argv) {
     s.Shot("enemy_range.png");
 
     // NUMBER faces in a two-player match: each side's numerals stand upright for its player.
-    pk::MatchOptions::diceTypeFlg = false;
+    options.diceTypeFlg = false;
     s.NewMatch(false, 0, "b6b4b1b3b2/5/5/5/w3w4w1w5w6");
     s.Tap(4, 0);
     s.Seconds(0.2f);
     s.Shot("numbers_2p.png");
-    pk::MatchOptions::diceTypeFlg = true;
+    options.diceTypeFlg = true;
 
     // The return-to-title question over the match.
     s.Director().ClickTitle();
@@ -185,7 +184,7 @@ int main(int argc, char** argv) {
     s.Shot("result_lose.png");
 
     // The last level won.
-    pk::MatchOptions::clearLevelAry.fill(pk::MatchOptions::LEVEL_CLEARED);
+    options.clearLevelAry.fill(pk::MatchOptions::LEVEL_CLEARED);
     s.NewMatch(true, 9, "b5b4b1b3b2/5/5/5/w5w1w4w3w2");
     s.Tap(2, 0);
     s.Tap(2, 4);

@@ -16,7 +16,7 @@
 #include "platform/physics.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace pk::testing {
 
@@ -24,6 +24,7 @@ namespace pk::testing {
 // down the open middle column.
 inline constexpr const char* KING_IN_REACH = "b5b4b1b3b2/5/5/5/w5w1w4w3w2";
 
+// The choices the title would have made, over what its first start leaves (MatchChoices).
 struct MatchSetup {
   bool vsCpu = false;
   int playerTurnNum = 0;
@@ -39,14 +40,13 @@ class MatchTest : public ::testing::Test {
   void TearDown() override { h.reset(); }
 
   void Boot(const MatchSetup& setup = {}) {
-    MatchOptions::vsCpuFlg = setup.vsCpu;
-    MatchOptions::playerTurnNum = setup.playerTurnNum;
-    MatchOptions::vsCpuLv = setup.cpuLv;
-    MatchOptions::moveLineFlg = setup.moveLine;
-    MatchOptions::diceTypeFlg = setup.diceDots;
-    MatchOptions::JapaneseFlg = false;
-    MatchOptions::clearLevelAry = setup.clearLevels;
     h = std::make_unique<HeadlessApp>();
+    Options().Choose({.vsCpuFlg = setup.vsCpu,
+                      .vsCpuLv = setup.cpuLv,
+                      .playerTurnNum = setup.playerTurnNum,
+                      .diceTypeFlg = setup.diceDots,
+                      .moveLineFlg = setup.moveLine,
+                      .clearLevelAry = setup.clearLevels});
     h->app().RegisterScene(MAIN_SCENE, BuildMainScene);
     h->app().RegisterScene("TitleScene", [](Scene&) {});
     h->app().Boot(MAIN_SCENE);
@@ -118,6 +118,8 @@ class MatchTest : public ::testing::Test {
     ASSERT_TRUE(h->TapWorld({0, -0.95f, -3.6f}));
     h->Step();
   }
+
+  MatchOptions& Options() const { return MatchOptions::Of(h->app()); }
 
   UnitController* At(GridPos c) const { return dynamic_cast<UnitController*>(d->units[c.x][c.y]); }
 

@@ -83,8 +83,8 @@ TEST_F(MatchTest, SideChoiceTurnsTheCameraForBlack) {
 TEST_F(MatchTest, RandomSideChoiceGivesBothSides) {
   bool seen[2] = {false, false};
   for (int ms = 0; ms < 40 && !(seen[0] && seen[1]); ++ms) {
-    MatchOptions::playerTurnNum = 2;
     h = std::make_unique<HeadlessApp>();
+    Options().Choose({.playerTurnNum = 2});
     h->backend().SetWallClock({2026, 1, 1, 12, 0, 0, ms * 23});
     h->app().RegisterScene(MAIN_SCENE, BuildMainScene);
     h->app().Boot(MAIN_SCENE);

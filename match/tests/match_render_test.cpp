@@ -7,7 +7,7 @@
 #include "piece/board_stage.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
 #include "platform/sdl/tests/render_fixture.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace pk::test {
 namespace {
@@ -22,13 +22,7 @@ class MatchRenderTest : public RenderTest {
  protected:
   // Against the computer at level 5, the user playing black, from a board code.
   void Boot(const char* board) {
-    MatchOptions::vsCpuFlg = true;
-    MatchOptions::vsCpuLv = 5;
-    MatchOptions::playerTurnNum = 1;
-    MatchOptions::moveLineFlg = true;
-    MatchOptions::diceTypeFlg = true;
-    MatchOptions::JapaneseFlg = false;
-    MatchOptions::clearLevelAry = MatchOptions::DEFAULT_CLEAR_LEVELS;
+    MatchOptions::Of(*app_).Choose({.vsCpuFlg = true, .vsCpuLv = 5, .playerTurnNum = 1});
     app_->RegisterScene(MAIN_SCENE, BuildMainScene);
     app_->RegisterScene(TITLE_SCENE, [](Scene&) {});
     app_->Boot(MAIN_SCENE);

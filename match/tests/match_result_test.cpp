@@ -49,10 +49,10 @@ TEST_P(CpuResultTest, ShowsTheResultAndSavesOnlyAFirstWin) {
     ASSERT_TRUE(store.HasKey("ClearLevelAry"));
     const auto got = store.LoadIntArray("ClearLevelAry", {}, MatchOptions::LEVEL_MAX);
     EXPECT_EQ(got, std::vector<int>(c.saved->begin(), c.saved->end()));
-    EXPECT_EQ(MatchOptions::clearLevelAry, *c.saved);
+    EXPECT_EQ(Options().clearLevelAry, *c.saved);
   } else {
     EXPECT_FALSE(store.HasKey("ClearLevelAry"));
-    EXPECT_EQ(MatchOptions::clearLevelAry, c.before);
+    EXPECT_EQ(Options().clearLevelAry, c.before);
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(ResultButtonsTest, RetryReloadsTheMatchWithTheSameOptions) {
   Press(d->buttonRetry);
   EXPECT_EQ(ButtonSounds(), sounds + 1);
   ExpectFadeTo(MAIN_SCENE);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_EQ(Options().playerTurnNum, 0);
   // The new match starts afresh behind the fade.
   h->StepSeconds(0.5f);
   GameSceneDirector* fresh = FindGameSceneDirector(h->app().ActiveScene());
@@ -134,17 +134,16 @@ TEST_F(ResultButtonsTest, ShiftTurnSwapsTheSides) {
     SCOPED_TRACE(c.playerTurnNum);
     EndTwoPlayerMatch(c.playerTurnNum);
     Press(d->buttonShiftTurn);
-    EXPECT_EQ(MatchOptions::playerTurnNum, c.after);
+    EXPECT_EQ(Options().playerTurnNum, c.after);
     ExpectFadeTo(MAIN_SCENE);
   }
 }
 
 TEST_F(ResultButtonsTest, ShiftTurnAfterARandomSideTakesTheOtherSide) {
-  MatchOptions::playerTurnNum = 2;
   EndTwoPlayerMatch(2);
   const int played = d->playerTurn;
   Press(d->buttonShiftTurn);
-  EXPECT_EQ(MatchOptions::playerTurnNum, played == 0 ? 1 : 0);
+  EXPECT_EQ(Options().playerTurnNum, played == 0 ? 1 : 0);
 }
 
 TEST_F(ResultButtonsTest, NextLevelRaisesTheLevel) {
@@ -153,7 +152,7 @@ TEST_F(ResultButtonsTest, NextLevelRaisesTheLevel) {
   TapCell({2, 4});
   ASSERT_TRUE(h->StepUntil([&] { return d->nowMode == D::RESULT; }, 5));
   Press(d->buttonNextLevel);
-  EXPECT_EQ(MatchOptions::vsCpuLv, 4);
+  EXPECT_EQ(Options().vsCpuLv, 4);
   ExpectFadeTo(MAIN_SCENE);
 }
 
@@ -184,12 +183,11 @@ TEST_F(ResultButtonsTest, TitleAsksFirstAndCancelGoesBackToTheMatch) {
 
 TEST_F(ResultButtonsTest, DialogSpeaksJapaneseWhenTheSystemDoes) {
   BootToFirstTurn();
-  MatchOptions::JapaneseFlg = true;
+  Options().JapaneseFlg = true;
   d->ShowDialog();
   Object* dialog = h->app().FindWithTag(Dialogue::TAG);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->GetComponent<Dialogue>()->textDialog->text, D::dialog_Ja);
-  MatchOptions::JapaneseFlg = false;
 }
 
 // An open dialog holds the mode machine; the wait timer still runs down under it.

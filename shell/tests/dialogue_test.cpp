@@ -41,8 +41,9 @@ class DialogTest : public ::testing::Test {
     ASSERT_NE(dlg->textDialog, nullptr);
     dlg->textDialog->text = "Return to title?";
     dlg->FixDialog = [this](DialogResult r) { results.push_back(r); };
-    h.Step();  // Start: finds the sound manager
-    EXPECT_EQ(dlg->soundManager, SoundManager::sm);
+    h.Step();
+    // Its sound is the survivor's, the manager tagged "SoundManager".
+    EXPECT_EQ(&dlg->soundManager(), h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
   }
   std::size_t Blips() {
     std::size_t n = 0;

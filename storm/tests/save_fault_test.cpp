@@ -15,7 +15,7 @@
 #include "platform/save_store.hpp"
 #include "platform/scratch_folder.hpp"
 #include "storm/storm.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 
 namespace pk {
@@ -48,6 +48,7 @@ class SaveFaultTest : public ::testing::Test {
     h->Step();
     h->StepSeconds(0.5f);
   }
+  MatchOptions& Options() const { return MatchOptions::Of(h->app()); }
   std::size_t SaveLogLines(const std::string& part) const {
     std::size_t n = 0;
     for (const std::string& line : h->app().LogLines())
@@ -75,7 +76,7 @@ class SaveFaultInGame : public SaveFaultTest, public ::testing::WithParamInterfa
 
 TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   Boot();
-  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.5f);
+  EXPECT_FLOAT_EQ(Options().soundValue, 0.5f);
   SaveStore::Disk disk = SaveStore::RealDisk();
   const DiskFault fault = GetParam();
   disk.writeNew = [fault](const fs::path& path, const std::string& text) {
@@ -103,9 +104,9 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   h.reset();
   EXPECT_EQ(CheckSaveFile(folder), "");
   Boot();
-  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.5f);
+  EXPECT_FLOAT_EQ(Options().soundValue, 0.5f);
   EXPECT_FALSE(title->tutorialFlg);
-  EXPECT_EQ(MatchOptions::clearLevelAry[0], MatchOptions::LEVEL_CLEARED);
+  EXPECT_EQ(Options().clearLevelAry[0], MatchOptions::LEVEL_CLEARED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SaveFaultInGame,
@@ -118,8 +119,8 @@ TEST_F(SaveFaultTest, ASaveCutShortByADeadProcessIsDroppedAtTheNextStart) {
   std::ofstream(folder / "save.json.tmp", std::ios::binary) << R"({"TutorialFlg": true, "SoundValue": 0.)";
   Boot();
   EXPECT_FALSE(title->tutorialFlg);
-  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.5f);
-  EXPECT_EQ(MatchOptions::clearLevelAry[1], MatchOptions::LEVEL_OPEN);
+  EXPECT_FLOAT_EQ(Options().soundValue, 0.5f);
+  EXPECT_EQ(Options().clearLevelAry[1], MatchOptions::LEVEL_OPEN);
   EXPECT_EQ(SaveLogLines("cut short"), 1u);
   EXPECT_EQ(CheckSaveFile(folder), "");  // no temporary file left either
   EXPECT_EQ(SavedText(), SAVED);

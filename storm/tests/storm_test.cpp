@@ -11,7 +11,7 @@
 #include "match/game_scene_director.hpp"
 #include "platform/scratch_folder.hpp"
 #include "storm/storm.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 namespace pk {
 namespace {
@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
-  GameSceneDirector m;
+  MatchOptions options;
+  GameSceneDirector m(options);
   PlainUnit a(0, {0, 0}, 1), b(1, {4, 4}, 1);
   m.units[0][0] = &a;
   m.units[4][4] = &b;
@@ -120,16 +121,14 @@ TEST_F(StormSaveCheck, InASharedFolderOnlyThisProcesssTemporaryFilesAreItsOwn) {
 }
 
 TEST(StormOptionsCheck, NamesAVolumeOffTheStepsAndAnUnknownLevelState) {
-  MatchOptions::soundValue = 0.3f;
-  MatchOptions::clearLevelAry = MatchOptions::DEFAULT_CLEAR_LEVELS;
-  EXPECT_EQ(CheckLoadedOptions(), "");
-  MatchOptions::soundValue = 0.437f;
-  MatchOptions::clearLevelAry[3] = 7;
-  const std::string fault = CheckLoadedOptions();
+  MatchOptions options;
+  options.Choose({.soundValue = 0.3f});
+  EXPECT_EQ(CheckLoadedOptions(options), "");
+  options.soundValue = 0.437f;
+  options.clearLevelAry[3] = 7;
+  const std::string fault = CheckLoadedOptions(options);
   EXPECT_NE(fault.find("no volume step"), std::string::npos) << fault;
   EXPECT_NE(fault.find("level state 7"), std::string::npos) << fault;
-  MatchOptions::soundValue = 1.0f;
-  MatchOptions::clearLevelAry = MatchOptions::DEFAULT_CLEAR_LEVELS;
 }
 
 TEST(Storm, TheSameSeedPlaysTheSameStorm) {

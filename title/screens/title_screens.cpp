@@ -20,7 +20,7 @@
 #include "platform/save_store.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
 #include "platform/widgets.hpp"
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 #include "title/title_scene.hpp"
 #include "tutorial/tutorial_scene.hpp"
 
@@ -89,8 +89,10 @@ int main(int argc, char** argv) {
     WriteControls(figures, "CONFIG", app);
 
     for (const bool japanese : {false, true}) {
-      pk::MatchOptions::fromtitleFlg = true;
-      pk::MatchOptions::JapaneseFlg = japanese;
+      // As the title's tutorial button leaves them, in either language.
+      pk::MatchOptions& options = pk::MatchOptions::Of(app);
+      options.fromtitleFlg = true;
+      options.JapaneseFlg = japanese;
       app.LoadScene(pk::TUTORIAL_SCENE);
       s.Frames(1);
       const pk::Vec2 screen = app.ScreenSize();

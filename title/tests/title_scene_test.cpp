@@ -65,6 +65,12 @@ class TitleTest : public ::testing::Test {
   bool ClearShown(int button) const { return d->cpuLevel[button]->Child(2).activeSelf(); }
   float ScaleOf(int button) const { return d->cpuLevel[button]->transform.localScale.x; }
 
+  MatchOptions& Options() const { return MatchOptions::Of(h->app()); }
+  const AudioSource& Channel(int n) const {
+    const SoundManager& sm = SoundManager::sm(h->app());
+    return *(n == 1 ? sm.seAudioSource1 : sm.seAudioSource2);
+  }
+
   std::unique_ptr<HeadlessApp> h;
   TitleSceneDirector* d = nullptr;
 };
@@ -77,7 +83,7 @@ TEST_F(TitleTest, FirstLaunchShowsTheTitlePanelWithTheDefaultSettings) {
   EXPECT_FALSE(Shown(d->panelConfig));
   EXPECT_EQ(h->backend().targetFrameRate, 60);
   EXPECT_TRUE(d->tutorialFlg);
-  EXPECT_EQ(MatchOptions::vsCpuLv, 0);
+  EXPECT_EQ(Options().vsCpuLv, 0);
   EXPECT_EQ(kit::GetText(d->textSound), "100");
   EXPECT_EQ(kit::GetText(d->textDiceType), "DOTS");
   EXPECT_EQ(kit::GetText(d->textMoveLine), "ON");
@@ -85,7 +91,7 @@ TEST_F(TitleTest, FirstLaunchShowsTheTitlePanelWithTheDefaultSettings) {
   EXPECT_EQ(kit::GetText(d->textVSCLv), "Lv.0");
   EXPECT_TRUE(ArrowOn(d->buttonSoundL));
   EXPECT_FALSE(ArrowOn(d->buttonSoundR));
-  EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource1->volume(), 0.1f);
+  EXPECT_FLOAT_EQ(Channel(1).volume(), 0.1f);
   // The banner comes a second after the start, once.
   EXPECT_FALSE(h->backend().BannerShown());
   h->StepSeconds(1.0f);
@@ -142,7 +148,7 @@ TEST_F(TitleTest, MenuButtonsPlayTheButtonSoundAndArrowsDoNot) {
 TEST_F(TitleTest, SideArrowsStepThroughTheThreeSidesOnBothPanels) {
   Boot();
   PressAndSettle(d->buttonPvp);
-  EXPECT_FALSE(MatchOptions::vsCpuFlg);
+  EXPECT_FALSE(Options().vsCpuFlg);
   const std::vector<std::string> right{"SECOND", "RANDOM", "FIRST"};
   for (const std::string& want : right) {
     Press(d->buttonVSPTurnR);
@@ -155,13 +161,13 @@ TEST_F(TitleTest, SideArrowsStepThroughTheThreeSidesOnBothPanels) {
     EXPECT_EQ(kit::GetText(d->textVSPTurn), want);
   }
   Press(d->buttonVSPTurnL);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 2);
+  EXPECT_EQ(Options().playerTurnNum, 2);
   // Choosing a mode starts again from the first side.
   PressAndSettle(d->buttonVSPBack);
   PressAndSettle(d->buttonPve);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_EQ(Options().playerTurnNum, 0);
   EXPECT_EQ(kit::GetText(d->textVSCTurn), "FIRST");
-  EXPECT_TRUE(MatchOptions::vsCpuFlg);
+  EXPECT_TRUE(Options().vsCpuFlg);
 }
 
 TEST_F(TitleTest, FirstVsCpuStartShowsTheTutorialFirst) {
@@ -169,7 +175,7 @@ TEST_F(TitleTest, FirstVsCpuStartShowsTheTutorialFirst) {
   PressAndSettle(d->buttonPve);
   Press(d->buttonVSCStart);
   EXPECT_TRUE(h->LogContains("click start to tutorial"));
-  EXPECT_FALSE(MatchOptions::fromtitleFlg);
+  EXPECT_FALSE(Options().fromtitleFlg);
   EXPECT_EQ(FadeScenes(), std::vector<std::string>{"TutorialScene"});
   const FadeRequest& r = h->app().Fader().History().back();
   EXPECT_EQ(r.colour, (Colour{0, 0, 0, 1}));
@@ -197,10 +203,10 @@ TEST_F(TitleTest, VsPlayerStartNeverShowsTheTutorial) {
 
 TEST_F(TitleTest, TutorialButtonOpensTheTutorialFromTheTitle) {
   Boot();
-  MatchOptions::fromtitleFlg = false;
+  Options().fromtitleFlg = false;
   Press(d->buttonTutorial);
   EXPECT_TRUE(h->LogContains("click tutorial"));
-  EXPECT_TRUE(MatchOptions::fromtitleFlg);
+  EXPECT_TRUE(Options().fromtitleFlg);
   EXPECT_EQ(FadeScenes(), std::vector<std::string>{"TutorialScene"});
 }
 
@@ -212,11 +218,11 @@ TEST_F(TitleTest, VolumeArrowsRunFromOneHundredToZeroAndBack) {
     EXPECT_EQ(kit::GetText(d->textSound), std::to_string(step * 10));
     EXPECT_EQ(ArrowOn(d->buttonSoundL), step > 0) << step;
     EXPECT_TRUE(ArrowOn(d->buttonSoundR)) << step;
-    EXPECT_NEAR(SoundManager::sm->seAudioSource1->volume(), static_cast<float>(step) * 0.01f, 1e-6f);
+    EXPECT_NEAR(Channel(1).volume(), static_cast<float>(step) * 0.01f, 1e-6f);
   }
   // The eleventh press finds no arrow to press.
   EXPECT_FALSE(h->PressButton(d->buttonSoundL));
-  EXPECT_EQ(SoundManager::sm->seAudioSource2->volume(), 0.0f);
+  EXPECT_EQ(Channel(2).volume(), 0.0f);
   for (int step = 1; step <= 10; ++step) {
     Press(d->buttonSoundR);
     EXPECT_EQ(kit::GetText(d->textSound), std::to_string(step * 10));
@@ -282,12 +288,12 @@ TEST_F(TitleTest, FaceStyleAndTileMarkingToggleFromEitherArrow) {
   PressAndSettle(d->buttonConfig);
   Press(d->buttonDiceTypeL);
   EXPECT_EQ(kit::GetText(d->textDiceType), "NUMBER");
-  EXPECT_FALSE(MatchOptions::diceTypeFlg);
+  EXPECT_FALSE(Options().diceTypeFlg);
   Press(d->buttonDiceTypeR);
   EXPECT_EQ(kit::GetText(d->textDiceType), "DOTS");
   Press(d->buttonMoveLineR);
   EXPECT_EQ(kit::GetText(d->textMoveLine), "OFF");
-  EXPECT_FALSE(MatchOptions::moveLineFlg);
+  EXPECT_FALSE(Options().moveLineFlg);
   Press(d->buttonMoveLineL);
   EXPECT_EQ(kit::GetText(d->textMoveLine), "ON");
 }
@@ -349,7 +355,7 @@ TEST_F(TitleTest, PrivacyPageSuffixFollowsTheSystemLanguage) {
     HeadlessOptions options;
     options.language = c.language;
     Boot(options);
-    EXPECT_EQ(MatchOptions::JapaneseFlg, c.language == "ja");
+    EXPECT_EQ(Options().JapaneseFlg, c.language == "ja");
     PressAndSettle(d->buttonConfig);
     Press(d->buttonPPolicy);
     Press(d->buttonSupport);
@@ -361,7 +367,6 @@ TEST_F(TitleTest, PrivacyPageSuffixFollowsTheSystemLanguage) {
     EXPECT_TRUE(Shown(d->panelConfig));  // the title stays where it was
     EXPECT_TRUE(FadeScenes().empty());
   }
-  MatchOptions::JapaneseFlg = false;
 }
 
 TEST_F(TitleTest, TitleDieSpinsAndArrowsPulse) {
@@ -406,7 +411,7 @@ class LevelSelectorTest : public TitleTest {
       EXPECT_EQ(LevelShownOn(i), firstLevel + i) << i;
   }
   void ExpectSelected(int level) {
-    EXPECT_EQ(MatchOptions::vsCpuLv, level);
+    EXPECT_EQ(Options().vsCpuLv, level);
     EXPECT_EQ(kit::GetText(d->textVSCLv), "Lv." + std::to_string(level));
     for (int i = 0; i < TitleSceneDirector::LEVEL_BUTTONS; ++i)
       EXPECT_FLOAT_EQ(ScaleOf(i), i == level % 5 ? 1.2f : 1.0f) << "button " << i;
@@ -518,8 +523,8 @@ TEST_F(LevelSelectorTest, ReturningToTheTitlePreselectsTheFirstUnclearedLevelAga
   d = FindTitleSceneDirector(h->app().ActiveScene());
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(Shown(d->panelTitle));
-  EXPECT_EQ(MatchOptions::vsCpuLv, 2);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_EQ(Options().vsCpuLv, 2);
+  EXPECT_EQ(Options().playerTurnNum, 0);
   EXPECT_EQ(kit::GetText(d->textVSCTurn), "FIRST");
   EXPECT_FLOAT_EQ(ScaleOf(2), 1.2f);
 }

@@ -13,6 +13,7 @@
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
 #include "shell/dialogue.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
 #include "title/title_scene.hpp"
 #include "shell/widget_kit.hpp"
@@ -125,7 +126,7 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   SettleInto(MAIN_SCENE);
   D* m = Match();
   ASSERT_NE(m, nullptr);
-  EXPECT_TRUE(MatchOptions::vsCpuFlg);
+  EXPECT_TRUE(MatchOptions::Of(h.app()).vsCpuFlg);
   EXPECT_EQ(m->cpuLv, 0);
   EXPECT_EQ(m->playerTurn, 0);
   for (int turn = 0; turn < 40 && m->nowMode != D::RESULT; ++turn) {
@@ -143,7 +144,7 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   // Next level, then back to the title through the dialog.
   h.StepSeconds(1.5f);
   Press(m->buttonNextLevel);
-  EXPECT_EQ(MatchOptions::vsCpuLv, 1);
+  EXPECT_EQ(MatchOptions::Of(h.app()).vsCpuLv, 1);
   SettleInto(MAIN_SCENE);
   m = Match();
   ASSERT_NE(m, nullptr);
@@ -160,14 +161,14 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   title = FindTitleSceneDirector(h.app().ActiveScene());
   ASSERT_NE(title, nullptr);
   EXPECT_FALSE(title->tutorialFlg);
-  EXPECT_EQ(MatchOptions::vsCpuLv, 1);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
+  EXPECT_EQ(MatchOptions::Of(h.app()).vsCpuLv, 1);
+  EXPECT_EQ(MatchOptions::Of(h.app()).playerTurnNum, 0);
   EXPECT_TRUE(title->cpuLevel[0]->Child(2).activeSelf());   // cleared mark
   EXPECT_FALSE(title->cpuLevel[1]->Child(1).activeSelf());  // no lock any more
   EXPECT_TRUE(title->cpuLevel[2]->Child(1).activeSelf());
   // One sound manager served every scene.
   EXPECT_EQ(h.app().FindAllWithTag(SoundManager::TAG).size(), 1u);
-  ASSERT_NE(SoundManager::sm, nullptr);
+  EXPECT_EQ(&SoundManager::sm(h.app()), h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
 
   // And the next VS CPU start goes straight to the match.
   Press(title->buttonPve);

@@ -11,8 +11,8 @@
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/match_options.hpp"
 #include "shell/widget_kit.hpp"
 
 namespace pk {
@@ -28,11 +28,9 @@ bool ArrowOn(ObjectRef o) {
 class TutorialTest : public ::testing::Test {
  protected:
   void Boot(bool japanese = false, bool fromTitle = true) {
-    MatchOptions::JapaneseFlg = japanese;
-    MatchOptions::fromtitleFlg = fromTitle;
-    MatchOptions::diceTypeFlg = true;
-    MatchOptions::moveLineFlg = false;  // the tutorial marks ranges all the same
     h = std::make_unique<HeadlessApp>();
+    // Tile marking off: the tutorial marks its ranges all the same.
+    MatchOptions::Of(h->app()).Choose({.JapaneseFlg = japanese, .fromtitleFlg = fromTitle, .moveLineFlg = false});
     h->app().RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
     h->app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h->app().RegisterScene("MainScene", [](Scene& s) { BuildSoundManager(s); });
@@ -41,7 +39,6 @@ class TutorialTest : public ::testing::Test {
     d = FindTutorialSceneDirector(h->app().ActiveScene());
     ASSERT_NE(d, nullptr);
   }
-  void TearDown() override { MatchOptions::JapaneseFlg = false; }
 
   void Press(ObjectRef button) {
     ASSERT_TRUE(h->PressButton(button)) << (button ? button->name() : "(gone)");
@@ -254,7 +251,7 @@ TEST_F(TutorialTest, RangePagesMarkTheirRangesEvenWithTheMoveLineOff) {
       {8, {}, {}},    {9, die10, {}}, {10, {}, {}},   {11, die30, {}}, {12, die10, {}},
   };
   Boot();
-  ASSERT_FALSE(MatchOptions::moveLineFlg);
+  ASSERT_FALSE(MatchOptions::Of(h->app()).moveLineFlg);
   for (const Case& c : cases) {
     GoToPage(c.page);
     h->StepSeconds(1.2f);  // the layout stood for its second; the demonstration runs
@@ -327,8 +324,8 @@ TEST_F(TutorialTest, DemoDiceFollowTheFaceStyle) {
   };
   for (const Case& c : {Case{true, Material::DotDiceWhite, Material::DotDiceBlack},
                         Case{false, Material::NumberDiceWhite, Material::NumberDiceBlack}}) {
-    MatchOptions::diceTypeFlg = c.dots;
     h = std::make_unique<HeadlessApp>();
+    MatchOptions::Of(h->app()).Choose({.diceTypeFlg = c.dots});
     h->app().RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
     h->app().Boot(TUTORIAL_SCENE);
     d = FindTutorialSceneDirector(h->app().ActiveScene());
@@ -338,7 +335,6 @@ TEST_F(TutorialTest, DemoDiceFollowTheFaceStyle) {
       EXPECT_EQ(Die(x, 4).GetComponentInChildren<MeshRenderer>()->material, c.black) << x;
     }
   }
-  MatchOptions::diceTypeFlg = true;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
     PushClick(static_cast<int>(centre->x), static_cast<int>(app.ScreenSize().y - centre->y));
 
     // The mixer plays in real time: run frames until both channels have played out.
-    const SoundManager& sound = *SoundManager::sm;
+    const SoundManager& sound = SoundManager::sm(app);
     const Uint64 deadline = SDL_GetTicks64() + 5000;
     app.RunFrame(1.0f / 60.0f);
     while ((sound.seAudioSource1->IsPlaying() || sound.seAudioSource2->IsPlaying()) &&

@@ -1,4 +1,4 @@
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,45 +29,80 @@ class OptionsTest : public ::testing::Test {
     h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h.app().Boot("TitleScene");
     h.Step();
-    ASSERT_NE(SoundManager::sm, nullptr);
-    // Process-start values, as if nothing had run yet.
-    MatchOptions::fromtitleFlg = false;
-    MatchOptions::vsCpuLv = 0;
-    MatchOptions::playerTurnNum = 1;
-    MatchOptions::soundValue = 1.0f;
-    MatchOptions::diceTypeFlg = false;
-    MatchOptions::moveLineFlg = false;
-    MatchOptions::clearLevelAry = {};
+  }
+  const AudioSource& Channel(int n) {
+    const SoundManager& sm = SoundManager::sm(h.app());
+    return *(n == 1 ? sm.seAudioSource1 : sm.seAudioSource2);
   }
   HeadlessApp h;
+  MatchOptions& options = MatchOptions::Of(h.app());
 };
 
 TEST_F(OptionsTest, EmptyStoreGivesTheFirstLaunchValues) {
-  MatchOptions::vsCpuFlg = true;
-  EXPECT_TRUE(MatchOptions::LoadMatchOptions(h.app()));  // tutorial pending
-  EXPECT_TRUE(MatchOptions::fromtitleFlg);
-  EXPECT_EQ(MatchOptions::clearLevelAry, MatchOptions::DEFAULT_CLEAR_LEVELS);
-  EXPECT_EQ(MatchOptions::vsCpuLv, 0);
-  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 1.0f);
-  EXPECT_TRUE(MatchOptions::diceTypeFlg);
-  EXPECT_TRUE(MatchOptions::moveLineFlg);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 0);
-  EXPECT_TRUE(MatchOptions::vsCpuFlg);  // the load leaves the mode alone
+  options.vsCpuFlg = true;
+  options.playerTurnNum = 1;
+  EXPECT_TRUE(options.LoadMatchOptions(h.app()));  // tutorial pending
+  EXPECT_TRUE(options.fromtitleFlg);
+  EXPECT_EQ(options.clearLevelAry, MatchOptions::DEFAULT_CLEAR_LEVELS);
+  EXPECT_EQ(options.vsCpuLv, 0);
+  EXPECT_FLOAT_EQ(options.soundValue, 1.0f);
+  EXPECT_TRUE(options.diceTypeFlg);
+  EXPECT_TRUE(options.moveLineFlg);
+  EXPECT_EQ(options.playerTurnNum, 0);
+  EXPECT_TRUE(options.vsCpuFlg);  // the load leaves the mode alone
   EXPECT_TRUE(h.LogContains("0"));
-  EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource1->volume(), 0.1f);
-  MatchOptions::vsCpuFlg = false;
+  EXPECT_FLOAT_EQ(Channel(1).volume(), 0.1f);
+}
 
-  MatchOptions labels;
-  EXPECT_EQ(labels.turnStrAry[MatchOptions::playerTurnNum], "FIRST");
-  EXPECT_EQ(labels.dicetypeStrAry[MatchOptions::diceTypeFlg ? 0 : 1], "DOTS");
-  EXPECT_EQ(labels.onOffStrAry[MatchOptions::moveLineFlg ? 0 : 1], "ON");
+// A scene started without the title sees the options a first title start leaves, with the
+// choices given; the two must not drift apart.
+TEST_F(OptionsTest, ChoosingWithoutTheTitleStartsFromWhatTheFirstTitleStartLeaves) {
+  MatchOptions chosen;
+  chosen.Choose({});
+  options.LoadMatchOptions(h.app());
+  EXPECT_EQ(chosen, options);
+
+  chosen.Choose({.JapaneseFlg = true, .fromtitleFlg = false, .vsCpuFlg = true, .vsCpuLv = 5, .playerTurnNum = 2,
+                 .soundValue = 0.3f, .diceTypeFlg = false, .moveLineFlg = false,
+                 .clearLevelAry = {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}});
+  EXPECT_EQ(chosen, (MatchOptions{.JapaneseFlg = true, .fromtitleFlg = false, .vsCpuFlg = true, .vsCpuLv = 5,
+                                  .playerTurnNum = 2, .soundValue = 0.3f, .diceTypeFlg = false,
+                                  .moveLineFlg = false, .clearLevelAry = {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}}));
+}
+
+// Each app has its own options and its own sound service, so a new app (a test, a restarted
+// game) starts from the values a new run of the game starts from, whatever the last one left.
+TEST(SessionTest, EveryAppStartsWithItsOwnOptionsAndSoundService) {
+  const MatchOptions fresh;
+  {
+    HeadlessApp first;
+    MatchOptions& options = MatchOptions::Of(first.app());
+    EXPECT_EQ(&options, &MatchOptions::Of(first.app()));  // one set per app
+    EXPECT_EQ(options, fresh);
+    options.Choose({.JapaneseFlg = true, .vsCpuFlg = true, .vsCpuLv = 9, .soundValue = 0.2f});
+    first.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
+    first.app().Boot("TitleScene");
+    SoundManager::sm(first.app()).SeVolume(0.2f);
+  }
+  HeadlessApp second;
+  EXPECT_EQ(MatchOptions::Of(second.app()), fresh);
+  EXPECT_FALSE(fresh.JapaneseFlg || fresh.fromtitleFlg || fresh.vsCpuFlg || fresh.diceTypeFlg || fresh.moveLineFlg);
+  EXPECT_EQ(fresh.vsCpuLv, 0);
+  EXPECT_EQ(fresh.playerTurnNum, 0);
+  EXPECT_FLOAT_EQ(fresh.soundValue, 1.0f);
+  // No sound manager has started in this app: its sound service is the silent one.
+  SoundManager& silent = SoundManager::sm(second.app());
+  EXPECT_EQ(silent.seAudioSource1, nullptr);
+  silent.PlayBtn();
+  silent.SeVolume(1.0f);
+  EXPECT_TRUE(second.backend().audio().History().empty());
 }
 
 TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
-  MatchOptions::soundValue = 0.3f;
-  MatchOptions::diceTypeFlg = false;
-  MatchOptions::moveLineFlg = false;
-  MatchOptions::SaveMatchSettings(h.app().Save());
+  options.soundValue = 0.3f;
+  options.diceTypeFlg = false;
+  options.moveLineFlg = false;
+  options.SaveMatchSettings(h.app().Save());
   ASSERT_TRUE(h.app().Save().SaveBool("TutorialFlg", false));
 
   SaveStore again(h.app().Save().FilePath().parent_path(), [](const std::string&) {});
@@ -75,13 +110,13 @@ TEST_F(OptionsTest, SettingsSurviveARestartAndTheLoadHandsOnTheVolume) {
   EXPECT_FALSE(again.LoadBool("DiceTypeFlg", true));
   EXPECT_FALSE(again.LoadBool("MoveLineFlg", true));
 
-  MatchOptions::soundValue = 1.0f;
-  MatchOptions::diceTypeFlg = MatchOptions::moveLineFlg = true;
-  EXPECT_FALSE(MatchOptions::LoadMatchOptions(h.app()));
-  EXPECT_FLOAT_EQ(MatchOptions::soundValue, 0.3f);
-  EXPECT_FALSE(MatchOptions::diceTypeFlg);
-  EXPECT_FALSE(MatchOptions::moveLineFlg);
-  EXPECT_FLOAT_EQ(SoundManager::sm->seAudioSource2->volume(), 0.03f);
+  options.soundValue = 1.0f;
+  options.diceTypeFlg = options.moveLineFlg = true;
+  EXPECT_FALSE(options.LoadMatchOptions(h.app()));
+  EXPECT_FLOAT_EQ(options.soundValue, 0.3f);
+  EXPECT_FALSE(options.diceTypeFlg);
+  EXPECT_FALSE(options.moveLineFlg);
+  EXPECT_FLOAT_EQ(Channel(2).volume(), 0.03f);
 }
 
 // A save file as a hand edit or another program may leave it, read by a title start.
@@ -96,9 +131,11 @@ class OptionsFromFile : public ::testing::Test {
     h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h.app().Boot("TitleScene");
     h.Step();
-    MatchOptions::LoadMatchOptions(h.app());
-    handedOn = SoundManager::sm->seAudioSource1->volume();
-    loggedLevel = h.LogContains(std::to_string(MatchOptions::vsCpuLv));
+    MatchOptions& options = MatchOptions::Of(h.app());
+    options.LoadMatchOptions(h.app());
+    loaded = options;
+    handedOn = SoundManager::sm(h.app()).seAudioSource1->volume();
+    loggedLevel = h.LogContains(std::to_string(loaded.vsCpuLv));
     std::vector<std::string> out;
     for (const std::string& line : h.app().LogLines())
       if (line.rfind("save: ", 0) == 0) out.push_back(line);
@@ -107,6 +144,7 @@ class OptionsFromFile : public ::testing::Test {
 
   ScratchFolder scratch_{"pk-options"};
   const std::filesystem::path folder = scratch_.path();
+  MatchOptions loaded;   // the options the load left
   float handedOn = -1;  // the sound service's volume after the load
   bool loggedLevel = false;  // the preselected level went to the log
 };
@@ -119,7 +157,7 @@ TEST_F(OptionsFromFile, TwoGamesOnOneFolderKeepEveryClearedLevelAndTheTutorialSe
     auto h = std::make_unique<HeadlessApp>(o);
     h->app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h->app().Boot("TitleScene");
-    MatchOptions::LoadMatchOptions(h->app());
+    MatchOptions::Of(h->app()).LoadMatchOptions(h->app());
     play(h->app());
     return h;
   };
@@ -139,15 +177,15 @@ TEST_F(OptionsFromFile, TwoGamesOnOneFolderKeepEveryClearedLevelAndTheTutorialSe
   // Then this one wins at level 0, saves its settings and an old tutorial flag.
   SaveStore& store = first->app().Save();
   ASSERT_TRUE(store.SaveIntArray("ClearLevelAry", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
-  MatchOptions::soundValue = 0.4f;
-  MatchOptions::SaveMatchSettings(store);
+  MatchOptions& options = MatchOptions::Of(first->app());
+  options.soundValue = 0.4f;
+  options.SaveMatchSettings(store);
   ASSERT_TRUE(store.SaveBool("TutorialFlg", true));
 
   SaveStore after(folder, [](const std::string&) {});
   EXPECT_EQ(after.LoadIntArray("ClearLevelAry", {}), (std::vector<int>{2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(after.LoadBool("TutorialFlg", true));
   EXPECT_FLOAT_EQ(after.LoadFloat("SoundValue", 1.0f), 0.4f);
-  MatchOptions::soundValue = 1.0f;
 }
 
 TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
@@ -157,8 +195,9 @@ TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
     HeadlessApp h(o);
     h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h.app().Boot("TitleScene");
-    MatchOptions::JapaneseFlg = japanese;
-    MatchOptions::LoadMatchOptions(h.app());
+    MatchOptions& options = MatchOptions::Of(h.app());
+    options.JapaneseFlg = japanese;
+    options.LoadMatchOptions(h.app());
     h.Step();
     const Object* notice = h.app().PersistentScene().Find("SaveNoticeText");
     ASSERT_NE(notice, nullptr);
@@ -168,7 +207,7 @@ TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
     EXPECT_EQ(title->GetComponent<Text>()->text, japanese ? MatchOptions::noSaveTitle_Ja : MatchOptions::noSaveTitle_En);
     EXPECT_TRUE(h.LogContains("save: told the player that nothing is saved"));
     // Said once: the next title start says nothing more, and the notice goes after a while.
-    MatchOptions::LoadMatchOptions(h.app());
+    options.LoadMatchOptions(h.app());
     h.Step();
     std::size_t notices = 0;
     for (const ResolvedWidget& w : ResolveWidgets(h.app().Scenes(), h.app().ScreenSize()))
@@ -181,13 +220,12 @@ TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
     h.StepSeconds(MatchOptions::NO_SAVE_NOTICE_SECONDS + 1.0f);
     EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
   }
-  MatchOptions::JapaneseFlg = false;
 
   // With a folder, nothing is said.
   HeadlessApp h;
   h.app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
   h.app().Boot("TitleScene");
-  MatchOptions::LoadMatchOptions(h.app());
+  MatchOptions::Of(h.app()).LoadMatchOptions(h.app());
   h.Step();
   EXPECT_EQ(h.app().PersistentScene().Find("SaveNoticeText"), nullptr);
 }
@@ -217,7 +255,7 @@ TEST_F(OptionsFromFile, AVolumeOffTheStepsReadsAsTheNearestStepInRange) {
   };
   for (const Case& c : cases) {
     const auto log = Load(std::string(R"({"SoundValue": )") + c.saved + "}");
-    EXPECT_EQ(MatchOptions::soundValue, c.volume) << c.saved;
+    EXPECT_EQ(loaded.soundValue, c.volume) << c.saved;
     EXPECT_FLOAT_EQ(handedOn, c.volume * 0.1f) << c.saved;
     EXPECT_EQ(log.size(), c.logged ? 1u : 0u) << c.saved << (log.empty() ? "" : ": " + log[0]);
   }
@@ -240,8 +278,8 @@ TEST_F(OptionsFromFile, PreselectedLevelFollowsTheProgress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     Load(std::string(R"({"ClearLevelAry": )") + c.saved + "}");
-    EXPECT_EQ(MatchOptions::clearLevelAry, c.loaded);
-    EXPECT_EQ(MatchOptions::vsCpuLv, c.level);
+    EXPECT_EQ(loaded.clearLevelAry, c.loaded);
+    EXPECT_EQ(loaded.vsCpuLv, c.level);
     EXPECT_TRUE(loggedLevel);
   }
 }
@@ -249,20 +287,20 @@ TEST_F(OptionsFromFile, PreselectedLevelFollowsTheProgress) {
 TEST_F(OptionsFromFile, EachProgressEntryReadsOnItsOwn) {
   // A whole number in any spelling keeps its level; anything else locks that level only.
   const auto log = Load(R"({"ClearLevelAry": [2, 2.0, 2, "2", 2.5, null, 1, 0, 0, 0]})");
-  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 2, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(MatchOptions::vsCpuLv, 3);
+  EXPECT_EQ(loaded.clearLevelAry, (Progress{2, 2, 2, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(loaded.vsCpuLv, 3);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("entries 3 (string), 4 (2.5), 5 (null) are no whole numbers"), std::string::npos) << log[0];
 }
 
 TEST_F(OptionsFromFile, ALevelStateOtherThanLockedOpenOrClearedReadsAsLocked) {
   const auto log = Load(R"({"ClearLevelAry": [2, 2, 7, -1, 0, 0, 0, 0, 0, 2147483647]})");
-  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(MatchOptions::vsCpuLv, 2);
+  EXPECT_EQ(loaded.clearLevelAry, (Progress{2, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(loaded.vsCpuLv, 2);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("levels 2 (7), 3 (-1), 9 (2147483647);"), std::string::npos) << log[0];
   EXPECT_TRUE(Load(R"({"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0]})").empty());
-  EXPECT_EQ(MatchOptions::clearLevelAry, (Progress{2, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(loaded.clearLevelAry, (Progress{2, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(MatchOptionsTest, JapaneseOnlyForJa) {
@@ -270,31 +308,32 @@ TEST(MatchOptionsTest, JapaneseOnlyForJa) {
     const char* language;
     bool japanese;
   };
+  MatchOptions options;
   for (const Case c : {Case{"ja", true}, Case{"en", false}, Case{"fr", false}, Case{"", false}}) {
-    EXPECT_EQ(MatchOptions::DecideLanguage(c.language), c.japanese) << c.language;
-    EXPECT_EQ(MatchOptions::JapaneseFlg, c.japanese) << c.language;
+    EXPECT_EQ(options.DecideLanguage(c.language), c.japanese) << c.language;
+    EXPECT_EQ(options.JapaneseFlg, c.japanese) << c.language;
   }
 }
 
 TEST(MatchOptionsTest, RandomSideIsDrawnFromTheSharedGenerator) {
   Random rng(7);
+  MatchOptions options;
   for (int fixed : {0, 1}) {
-    MatchOptions::playerTurnNum = fixed;
+    options.playerTurnNum = fixed;
     const Random before = rng;
-    EXPECT_EQ(MatchOptions::ResolvePlayerTurn(rng), fixed);
+    EXPECT_EQ(options.ResolvePlayerTurn(rng), fixed);
     EXPECT_EQ(rng, before);  // no draw for a fixed side
   }
-  MatchOptions::playerTurnNum = 2;
+  options.playerTurnNum = 2;
   bool drew[2] = {false, false};
   for (int i = 0; i < 20; ++i) {
     Random expected = rng;
-    const int side = MatchOptions::ResolvePlayerTurn(rng);
+    const int side = options.ResolvePlayerTurn(rng);
     ASSERT_EQ(side, expected.Range(0, 2));
     drew[side] = true;
   }
   EXPECT_TRUE(drew[0] && drew[1]);
-  EXPECT_EQ(MatchOptions::playerTurnNum, 2);  // the choice stays "RANDOM"
-  MatchOptions::playerTurnNum = 0;
+  EXPECT_EQ(options.playerTurnNum, 2);  // the choice stays "RANDOM"
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "title/match_options.hpp"
+#include "shell/match_options.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,20 @@
 #include "shell/widget_kit.hpp"
 
 namespace pk {
+
+MatchOptions& MatchOptions::Of(App& app) { return app.Session<MatchOptions>(); }
+
+void MatchOptions::Choose(const MatchChoices& choices) {
+  JapaneseFlg = choices.JapaneseFlg;
+  fromtitleFlg = choices.fromtitleFlg;
+  vsCpuFlg = choices.vsCpuFlg;
+  vsCpuLv = choices.vsCpuLv;
+  playerTurnNum = choices.playerTurnNum;
+  soundValue = choices.soundValue;
+  diceTypeFlg = choices.diceTypeFlg;
+  moveLineFlg = choices.moveLineFlg;
+  clearLevelAry = choices.clearLevelAry;
+}
 
 bool MatchOptions::DecideLanguage(const std::string& systemLanguage) {
   JapaneseFlg = systemLanguage == "ja";
@@ -71,12 +85,12 @@ bool MatchOptions::LoadMatchOptions(App& app) {
   }
   diceTypeFlg = store.LoadBool("DiceTypeFlg", true);
   moveLineFlg = store.LoadBool("MoveLineFlg", true);
-  if (SoundManager::sm) SoundManager::sm->SeVolume(soundValue);
+  SoundManager::sm(app).SeVolume(soundValue);
   playerTurnNum = 0;
   return tutorialFlg;
 }
 
-void MatchOptions::SaveMatchSettings(SaveStore& store) {
+void MatchOptions::SaveMatchSettings(SaveStore& store) const {
   store.SaveFloat("SoundValue", soundValue);
   store.SaveBool("DiceTypeFlg", diceTypeFlg);
   store.SaveBool("MoveLineFlg", moveLineFlg);
@@ -99,7 +113,7 @@ void MatchOptions::SetSaveRules(SaveStore& store) {
   });
 }
 
-void MatchOptions::ShowNoSaveNotice(App& app) {
+void MatchOptions::ShowNoSaveNotice(App& app) const {
   app.Log("save: told the player that nothing is saved");
   // Over every scene and under the fades, for the first few seconds wherever the player goes.
   Scene& s = app.PersistentScene();
@@ -127,7 +141,7 @@ void MatchOptions::ShowNoSaveNotice(App& app) {
       .SetLink(notice);
 }
 
-int MatchOptions::ResolvePlayerTurn(Random& random) {
+int MatchOptions::ResolvePlayerTurn(Random& random) const {
   return playerTurnNum == 2 ? random.Range(0, 2) : playerTurnNum;
 }
 
