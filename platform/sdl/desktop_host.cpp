@@ -31,9 +31,9 @@ std::string FindFont(const char* pattern, char32_t probe) {
   if (match) {
     FcChar8* path = nullptr;
     FcCharSet* chars = nullptr;
-    const bool covers = probe == 0 ||
-        (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-         FcCharSetHasChar(chars, static_cast<FcChar32>(probe)));
+    const bool covers =
+        probe == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                       FcCharSetHasChar(chars, static_cast<FcChar32>(probe)));
     if (covers && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
       file = reinterpret_cast<const char*>(path);
     FcPatternDestroy(match);
@@ -49,7 +49,8 @@ extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) 
 }  // namespace
 
 // A desktop process's backend.
-SdlBackend::SdlBackend(SdlOptions options) : SdlBackend(std::move(options), std::make_unique<DesktopHost>()) {}
+SdlBackend::SdlBackend(SdlOptions options)
+    : SdlBackend(std::move(options), std::make_unique<DesktopHost>()) {}
 
 // A plain context first. Multisampling is asked for only on a GPU: it costs a software
 // rasteriser (Mesa's llvmpipe) about half its frame rate.
@@ -60,11 +61,13 @@ bool DesktopHost::OpenContext(const MakeWindow& make, const SdlOptions& options)
   if (made) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
-    software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    software =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
     if (!software && options.samples > 0) made = make(options.samples) || make(0);
   }
   if (!made)
-    throw SdlStartError(std::string("no ") + glName + " context (" + SDL_GetError() + "); install Mesa (libgl1-mesa-dri)");
+    throw SdlStartError(std::string("no ") + glName + " context (" + SDL_GetError() +
+                        "); install Mesa (libgl1-mesa-dri)");
   if (epoxy_gl_version() < (options.gles ? 30 : 33))
     throw SdlStartError(std::string("the OpenGL driver offers less than ") + glName);
   return software;
@@ -75,8 +78,8 @@ bool DesktopHost::SetUpWindow(SDL_Window* window) {
   return SDL_GL_SetSwapInterval(1) == 0;
 }
 
-std::unique_ptr<X11Presenter> DesktopHost::Presenter(SDL_Window* window, const std::string& driver, bool software,
-                                                     const Log& log) {
+std::unique_ptr<X11Presenter> DesktopHost::Presenter(SDL_Window* window, const std::string& driver,
+                                                     bool software, const Log& log) {
   if (driver != "x11") return nullptr;
   return X11Presenter::For(window, software, log);
 }
@@ -90,11 +93,14 @@ void DesktopHost::FirstFrameShown(SDL_Window* window) {
   SDL_LockSurface(icon);
   for (int y = 0; y < N; ++y) {
     auto* row = static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch;
-    const std::uint8_t* src = face.data() + static_cast<std::size_t>((N - 1 - y) * N) * 4;  // face rows run bottom-up
+    const std::uint8_t* src =
+        face.data() + static_cast<std::size_t>((N - 1 - y) * N) * 4;  // face rows run bottom-up
     for (int x = 0; x < N; ++x) {
       const float r = N * 0.18f;
-      const float dx = std::max(0.0f, std::abs(static_cast<float>(x) + 0.5f - N * 0.5f) - (N * 0.5f - r));
-      const float dy = std::max(0.0f, std::abs(static_cast<float>(y) + 0.5f - N * 0.5f) - (N * 0.5f - r));
+      const float dx =
+          std::max(0.0f, std::abs(static_cast<float>(x) + 0.5f - N * 0.5f) - (N * 0.5f - r));
+      const float dy =
+          std::max(0.0f, std::abs(static_cast<float>(y) + 0.5f - N * 0.5f) - (N * 0.5f - r));
       const float alpha = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
       std::copy(src + x * 4, src + x * 4 + 3, row + x * 4);
       row[x * 4 + 3] = static_cast<std::uint8_t>(alpha * 255.0f);
@@ -114,7 +120,8 @@ FontFiles FindFonts(const SdlHost::Log& log) {
   if (fonts.latinBold.empty()) fonts.latinBold = FindFont("sans-serif:bold", U'A');
   if (fonts.latin.empty()) fonts.latin = fonts.latinBold;
   if (log && fonts.latinBold.empty()) log("text: no Latin font found (install fonts-dejavu-core)");
-  if (log && fonts.japanese.empty()) log("text: no Japanese font found (install fonts-ipafont-gothic)");
+  if (log && fonts.japanese.empty())
+    log("text: no Japanese font found (install fonts-ipafont-gothic)");
   return fonts;
 }
 
@@ -125,11 +132,13 @@ void DesktopHost::BeforeAudio() {
   if (!lib) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+    set(&QuietAlsa);
 }
 
 void DesktopHost::OpenURL(const std::string& url, const Log& log) {
-  if (SDL_OpenURL(url.c_str()) != 0) log("browser: cannot open " + url + " (" + SDL_GetError() + ")");
+  if (SDL_OpenURL(url.c_str()) != 0)
+    log("browser: cannot open " + url + " (" + SDL_GetError() + ")");
 }
 
 void DesktopHost::WriteLog(const std::string& line) {

@@ -11,8 +11,8 @@ class DesktopHost final : public SdlHost {
  public:
   bool OpenContext(const MakeWindow& make, const SdlOptions& options) override;
   bool SetUpWindow(SDL_Window* window) override;
-  std::unique_ptr<X11Presenter> Presenter(SDL_Window* window, const std::string& driver, bool software,
-                                          const Log& log) override;
+  std::unique_ptr<X11Presenter> Presenter(SDL_Window* window, const std::string& driver,
+                                          bool software, const Log& log) override;
   bool BoundsQueuedFrames() const override { return true; }
   void FirstFrameShown(SDL_Window* window) override;
   FontFiles Fonts(const Log& log) override;

@@ -33,8 +33,8 @@ class SdlHost {
   // The new window made ready for play; whether its swaps wait for the display.
   virtual bool SetUpWindow(SDL_Window* window) = 0;
   // What shows the window's frames when SDL's plain swap should not: null for the swap.
-  virtual std::unique_ptr<X11Presenter> Presenter(SDL_Window* window, const std::string& driver, bool software,
-                                                  const Log& log) = 0;
+  virtual std::unique_ptr<X11Presenter> Presenter(SDL_Window* window, const std::string& driver,
+                                                  bool software, const Log& log) = 0;
   // Whether each shown frame waits for the one two back to be drawn, so that unpaced frames
   // never queue up without end; not where something else paces them.
   virtual bool BoundsQueuedFrames() const = 0;

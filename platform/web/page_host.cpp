@@ -10,6 +10,8 @@
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/text_renderer.hpp"
 
+// JavaScript, which the C++ style would break.
+// clang-format off
 EM_JS(void, pk_web_open_url, (const char* address), {
   const url = UTF8ToString(address);
   const open = () => { window.open(url, "_blank", "noopener"); };
@@ -31,12 +33,14 @@ EM_JS(void, pk_web_insets, (float* out), {
   for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? parseFloat(style[sides[i]]) || 0 : 0;
   HEAPF32[(out >> 2) + 4] = canvas ? canvas.clientWidth : 0;
 });
+// clang-format on
 
 namespace pk::web {
 
 bool PageHost::OpenContext(const MakeWindow& make, const SdlOptions& options) {
   if (!make(options.samples))
-    throw SdlStartError(std::string("no WebGL2 context (") + SDL_GetError() + "); the browser does not offer WebGL2");
+    throw SdlStartError(std::string("no WebGL2 context (") + SDL_GetError() +
+                        "); the browser does not offer WebGL2");
   return false;
 }
 

@@ -13,7 +13,8 @@ class PageHost final : public SdlHost {
   // The canvas follows the page's size, and the browser's animation frames pace it (a swap
   // interval would want emscripten's main loop before there is one).
   bool SetUpWindow(SDL_Window*) override { return false; }
-  std::unique_ptr<X11Presenter> Presenter(SDL_Window*, const std::string&, bool, const Log&) override {
+  std::unique_ptr<X11Presenter> Presenter(SDL_Window*, const std::string&, bool,
+                                          const Log&) override {
     return nullptr;
   }
   bool BoundsQueuedFrames() const override { return false; }

@@ -24,7 +24,8 @@ struct Game {
   pk::SdlBackend backend;
   pk::App app{backend};
 
-  explicit Game(pk::SdlOptions options) : backend(std::move(options), std::make_unique<pk::web::PageHost>()) {
+  explicit Game(pk::SdlOptions options)
+      : backend(std::move(options), std::make_unique<pk::web::PageHost>()) {
     pk::RegisterScenes(app);
   }
   void Boot() { app.Boot(pk::FirstScene(app)); }

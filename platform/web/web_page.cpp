@@ -51,18 +51,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_save_folder_loaded() {
 // Called from the page's flush with the file and its copy as the browser's storage holds them
 // now (length -1: none): the file to store in their place, or null when there is none to
 // store; *storedGood set when the stored file read as good.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_merge_stored(const char* stored, int storedLength,
-                                                               const char* copy, int copyLength, int* storedGood) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_merge_stored(const char* stored,
+                                                                int storedLength, const char* copy,
+                                                                int copyLength, int* storedGood) {
   static std::string answer;
   *storedGood = 0;
   if (!g_save) return nullptr;
   const auto text = [](const char* bytes, int length) {
-    return length >= 0 ? std::optional<std::string>(std::in_place, bytes, static_cast<std::size_t>(length))
-                       : std::nullopt;
+    return length >= 0
+               ? std::optional<std::string>(std::in_place, bytes, static_cast<std::size_t>(length))
+               : std::nullopt;
   };
   const std::optional<std::string> file = text(stored, storedLength), last = text(copy, copyLength);
   bool good = false;
-  std::optional<std::string> merged = g_save->MergeShared(file ? &*file : nullptr, last ? &*last : nullptr, good);
+  std::optional<std::string> merged =
+      g_save->MergeShared(file ? &*file : nullptr, last ? &*last : nullptr, good);
   *storedGood = good ? 1 : 0;
   if (!merged) return nullptr;
   answer = std::move(*merged);
@@ -80,6 +83,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_shared_saved() {
 // than writing its whole copy over another tab's. Only the file and its last good copy are
 // stored; the startup reads them as the storage's own folder sync wrote them, as earlier
 // versions did. A failure is said once, until a save goes through again.
+// JavaScript, which the C++ style would break.
+// clang-format off
 EM_JS(void, pk_web_load_save_folder, (const char* folder), {
   const dir = UTF8ToString(folder);
   const state = Module.pkSave = {dir: dir, busy: false, again: false, off: false, failed: ""};
@@ -174,6 +179,8 @@ EM_JS(void, pk_web_expose_layout, (), {
 EM_JS(void, pk_web_flush_save_folder, (), {
   if (Module.pkSave) Module.pkSave.flush();
 });
+
+// clang-format on
 
 namespace pk::web {
 

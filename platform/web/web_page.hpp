@@ -5,7 +5,7 @@
 namespace pk {
 class App;
 class SaveStore;
-}
+}  // namespace pk
 
 namespace pk::web {
 
