@@ -76,25 +76,4 @@ WebSocketUrlParse ParseWebSocketUrl(std::string_view text);
 // an address that does not parse).
 std::unique_ptr<WebSocket> ClosedWebSocket(std::string why);
 
-// The sockets of the platform the game was built for, as the SDL backend opens them: Boost.Beast
-// on a thread of its own on the desktop (platform/net/), the browser's in a page (platform/web/).
-// Each of those libraries defines this; the build links the one of its platform.
-class PlatformWebSockets {
- public:
-  PlatformWebSockets();
-  ~PlatformWebSockets();
-  PlatformWebSockets(const PlatformWebSockets&) = delete;
-  PlatformWebSockets& operator=(const PlatformWebSockets&) = delete;
-
-  std::unique_ptr<WebSocket> Open(const std::string& url);
-  // The match server when nobody named one: the local server's address on the desktop, the
-  // page's own origin in a page.
-  static std::string DefaultPlayServer();
-
-  struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
-
 }  // namespace pk

@@ -444,18 +444,4 @@ bool BeastWebSockets::WaitForEvent(std::chrono::milliseconds within) {
   return s.event.wait_for(lock, within, [&s] { return s.unpolled > 0; });
 }
 
-// The desktop's: every socket on one BeastWebSockets.
-struct PlatformWebSockets::Impl {
-  BeastWebSockets sockets;
-};
-
-PlatformWebSockets::PlatformWebSockets() : impl_(std::make_unique<Impl>()) {}
-PlatformWebSockets::~PlatformWebSockets() = default;
-
-std::unique_ptr<WebSocket> PlatformWebSockets::Open(const std::string& url) {
-  return impl_->sockets.Open(url);
-}
-
-std::string PlatformWebSockets::DefaultPlayServer() { return LOCAL_PLAY_SERVER; }
-
 }  // namespace pk

@@ -1,9 +1,10 @@
 #pragma once
 // The real backend: an SDL2 window with an OpenGL 3.3 core context, mouse / touch / keys,
 // SDL_mixer channels, the per-user data folder, the system language, the browser and the
-// developer log on standard error. Built with emscripten it runs in a page (platform/web/):
+// developer log on standard error. What differs where it runs comes from its host
+// (sdl_host.hpp): a desktop process's (desktop_host.hpp), or a browser page's (platform/web/:
 // the canvas with a WebGL2 context, the save folder on the browser's storage, the log in the
-// browser's console.
+// browser's console).
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "platform/sdl/sdl_host.hpp"
 
 struct SDL_Window;
 
@@ -24,7 +26,6 @@ namespace pk {
 class SdlAudio;
 class StartProfile;
 class TextRenderer;
-class X11Presenter;
 
 // The window or its OpenGL context could not be made: what is missing, in one line.
 class SdlStartError : public std::runtime_error {
@@ -47,7 +48,7 @@ struct SdlOptions {
   bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
   bool canQuit = true;  // false in a page: the game has no process of its own to end
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
-  std::string playServer;  // PlayServerUrl() (--server); empty: PlatformWebSockets::DefaultPlayServer
+  std::string playServer;  // PlayServerUrl() (--server); empty: the host's DefaultPlayServer
   std::string title = "Pip Kings";
 };
 
@@ -62,8 +63,11 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
 
 class SdlBackend final : public Backend {
  public:
-  // Throws SdlStartError when there is no display or no OpenGL 3.3.
+  // A desktop process's (DesktopHost). Throws SdlStartError when there is no display or no
+  // OpenGL 3.3.
   explicit SdlBackend(SdlOptions options = {});
+  // Where `host` says; throws SdlStartError when there is no window or GL context to be had.
+  SdlBackend(SdlOptions options, std::unique_ptr<SdlHost> host);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -75,17 +79,18 @@ class SdlBackend final : public Backend {
   WallTime Now() override;
   void SetTargetFrameRate(int fps) override;
   Vec2 ScreenSize() const override;
-  Rect SafeArea() const override;
+  Rect SafeArea() const override { return host_->SafeArea(drawable_); }
   AudioDevice& Audio() override;
   std::filesystem::path SaveFolder() override;
   std::string SystemLanguage() override;
-  void OpenURL(const std::string& url) override;
+  void OpenURL(const std::string& url) override { host_->OpenURL(url, log_); }
   bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return banner_.shown; }
-  void WriteLog(const std::string& line) override;
-  // The platform's own sockets (PlatformWebSockets), made with the first.
+  void WriteLog(const std::string& line) override { host_->WriteLog(line); }
+  // The place's sockets (SdlHost::OpenWebSocket); the match server --server named, else the
+  // place's own (the local server, or the page's origin).
   std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
   std::string PlayServerUrl() const override;
 
@@ -105,23 +110,25 @@ class SdlBackend final : public Backend {
   int drawnFrames = 0;      // frames that changed the picture
 
  private:
-  using Log = std::function<void(const std::string&)>;
   // The start, step by step, in this order.
   std::string StartVideo();  // SDL and its hints; the video driver's name
   void StartClock();
   bool OpenWindow(int width, int height);  // with its GL context; whether GL is software
-  void StartText(const Log& log);
-  void StartRenderer(const std::string& driver, bool software, const Log& log);
-  void StartAudio(const Log& log);
+  void StartText();
+  void StartRenderer(const std::string& driver, bool software);
+  void StartAudio();
   void Mark(const char* phase);  // a phase of the start, when it is profiled
 
+  bool MakeWindow(int width, int height, int samples);  // in place of the one before
+  void CloseWindow();
   void UpdateDrawableSize();
-  void SetIcon();
   Vec2 ToPixels(float x, float y) const;
   void Pace();
   void Swap();  // shows the whole back buffer
 
   SdlOptions options_;
+  std::unique_ptr<SdlHost> host_;
+  SdlHost::Log log_;  // the developer log, for the parts the backend starts
   SDL_Window* window_ = nullptr;
   void* gl_ = nullptr;
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
@@ -143,7 +150,6 @@ class SdlBackend final : public Backend {
   std::uint64_t counterStart_ = 0;
   double counterPeriod_ = 0;
   std::unique_ptr<StartProfile> startProfile_;  // until the first frame is shown, when asked for
-  std::unique_ptr<PlatformWebSockets> sockets_;
 };
 
 }  // namespace pk

@@ -1,8 +1,4 @@
-// The page's WebSockets (emscripten only): the browser's own, through emscripten/websocket.h.
-// The browser hands its events to the page between frames; they wait in the socket until the
-// frame polls them, as on the desktop.
-
-#include "platform/websocket.hpp"
+#include "platform/web/browser_websocket.hpp"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/websocket.h>
@@ -10,19 +6,22 @@
 #include <cstdlib>
 #include <vector>
 
-namespace pk {
+namespace pk::web {
 
 namespace {
 
-EM_JS(int, pk_web_page_is_secure, (), { return location.protocol == = "https:" ? 1 : 0; });
+// JavaScript, which the C++ style would break.
+// clang-format off
+EM_JS(int, pk_web_page_is_secure, (), { return location.protocol === "https:" ? 1 : 0; });
 
 EM_JS(char*, pk_web_page_play_server, (), {
-  const url = (location.protocol == = "https:" ? "wss://" : "ws://") + location.host + "/play";
+  const url = (location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/play";
   const size = lengthBytesUTF8(url) + 1;
   const text = _malloc(size);
   stringToUTF8(url, text, size);
   return text;
 });
+// clang-format on
 
 class BrowserSocket final : public WebSocket {
  public:
@@ -121,15 +120,8 @@ class BrowserSocket final : public WebSocket {
 
 }  // namespace
 
-// A page's sockets are each the browser's own: nothing is shared between them.
-struct PlatformWebSockets::Impl {};
-
-PlatformWebSockets::PlatformWebSockets() = default;
-PlatformWebSockets::~PlatformWebSockets() = default;
-
-// An address that does not parse, or ws:// from a page that came over HTTPS (which the browser
-// forbids), gives a socket whose one event is Closed with why: the browser would throw on them.
-std::unique_ptr<WebSocket> PlatformWebSockets::Open(const std::string& url) {
+std::unique_ptr<WebSocket> OpenBrowserWebSocket(const std::string& url) {
+  // The browser throws on these rather than failing the socket: they never reach it.
   const WebSocketUrlParse parsed = ParseWebSocketUrl(url);
   if (!parsed.url) return ClosedWebSocket("not a WebSocket address: " + parsed.error);
   if (!parsed.url->secure && pk_web_page_is_secure())
@@ -137,12 +129,11 @@ std::unique_ptr<WebSocket> PlatformWebSockets::Open(const std::string& url) {
   return std::make_unique<BrowserSocket>(url);
 }
 
-// The page's own origin: ws:// or wss:// as the page came (http or https), its host and port.
-std::string PlatformWebSockets::DefaultPlayServer() {
+std::string PagePlayServerUrl() {
   char* text = pk_web_page_play_server();
   std::string url = text;
   std::free(text);
   return url;
 }
 
-}  // namespace pk
+}  // namespace pk::web
