@@ -31,8 +31,9 @@ constexpr Vec2 TITLE_BUTTON{260, 140};
 // The turn text beside the title button in portrait ("[Lv.9] TURN:30" at its size on a
 // 1080-wide canvas), and the left column it stands in, on two lines, in landscape.
 constexpr float TURN_TEXT_WIDTH = 760;
-// Online: the line under the turn text ("相手の接続が切れました" at its size).
-constexpr Vec2 LINK_LINE{760, 70};
+// Online: the quiet line under the turn text, room for two lines of it.
+constexpr float LINK_FONT_SIZE = 48;
+constexpr float LINK_LINES_HEIGHT = 2.5f * LINK_FONT_SIZE;
 constexpr float COLUMN = 440;
 
 // The result block over the board's centre, from top to bottom: the game-set text (over the
@@ -127,8 +128,16 @@ void BuildMainScene(Scene& s) {
 
   // Online: a quiet line under the turn text, for the friend away or the link down.
   Object* textLink = nullptr;
-  if (kind == OtherSideKind::Friend)
-    textLink = &kit::MakeText(s, playerSlot, "textLink", "", {0.5f, 0}, {0, -LINK_LINE.y / 2}, LINK_LINE, 48, IVORY);
+  if (kind == OtherSideKind::Friend) {
+    // As wide as the turn text's slot, on two lines where that is narrow (landscape).
+    textLink = &kit::MakeText(s, playerSlot, "textLink", "", {0.5f, 0}, {}, {}, LINK_FONT_SIZE, IVORY);
+    RectTransform& line = Rt(*textLink);
+    line.anchorMin = {0, 0};
+    line.anchorMax = {1, 0};
+    line.anchoredPosition = {0, -LINK_LINES_HEIGHT / 2};
+    line.sizeDelta = {0, LINK_LINES_HEIGHT};
+    textLink->GetComponent<Text>()->alignment = TextAlign::UpperCenter;
+  }
 
   Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {TITLE_BUTTON.x / 2 + 30, -(TITLE_BUTTON.y / 2 + 20)},
                              TITLE_BUTTON, 52, SLATE);
