@@ -107,16 +107,22 @@ bool RoomClient::GiveUp() {
   return true;
 }
 
-void RoomClient::Leave() {
+void RoomClient::Leave() { Stop(LinkState::Idle); }
+
+void RoomClient::CloseLink() {
   socket_.reset();
   socketOpen_ = false;
   asked_.clear();
+}
+
+void RoomClient::Stop(LinkState state) {
+  CloseLink();
   intent_.reset();
   connectWanted_ = false;
   seated_ = false;
   stepAsked_ = false;
   giveUpWanted_ = false;
-  link_ = LinkState::Idle;
+  link_ = state;
 }
 
 void RoomClient::Ask(RoomAsk ask, const wire::ClientMessage& message) {
@@ -143,9 +149,7 @@ void RoomClient::Connect(bool retry, std::vector<RoomEvent>& out) {
 }
 
 void RoomClient::Lost(std::string why, bool atOnce, std::vector<RoomEvent>& out) {
-  socket_.reset();
-  socketOpen_ = false;
-  asked_.clear();
+  CloseLink();
   stepAsked_ = false;  // the state after the resume says whether it was played
   double wait = 0;
   if (!atOnce) {
@@ -162,14 +166,7 @@ void RoomClient::Lost(std::string why, bool atOnce, std::vector<RoomEvent>& out)
 }
 
 void RoomClient::Gone(std::string why, std::vector<RoomEvent>& out) {
-  socket_.reset();
-  socketOpen_ = false;
-  asked_.clear();
-  intent_.reset();
-  seated_ = false;
-  stepAsked_ = false;
-  giveUpWanted_ = false;
-  link_ = LinkState::Gone;
+  Stop(LinkState::Gone);
   out.emplace_back(RoomGone{std::move(why)});
 }
 
@@ -218,9 +215,7 @@ void RoomClient::OnOpened(std::vector<RoomEvent>& out) {
 void RoomClient::OnClosed(const WebSocketEvent& e, std::vector<RoomEvent>& out) {
   if (e.text == kResumedElsewhere) return Gone("the seat was taken up on another connection", out);
   if (WantsLink()) return Lost(e.text, false, out);
-  socket_.reset();
-  socketOpen_ = false;
-  asked_.clear();
+  CloseLink();
   if (link_ != LinkState::Gone) link_ = LinkState::Idle;
 }
 

@@ -171,6 +171,8 @@ class RoomClient {
 
  private:
   void ForgetRoom();
+  void CloseLink();            // the socket goes, and with it what was asked on it
+  void Stop(LinkState state);  // the link and the seat, and nothing more is tried
   void AskIntent();
   bool Resuming() const;
   void Connect(bool retry, std::vector<RoomEvent>& out);
