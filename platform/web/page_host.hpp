@@ -1,7 +1,7 @@
 #pragma once
 // The SDL backend in a browser page: the canvas with one WebGL2 context, paced by the
 // browser's animation frames; the fonts the page brings along; the safe area from the page's
-// insets; links in a new tab; the log in the browser's console.
+// insets; links in a new tab; the game's pages beside the page; the log in the browser's console.
 
 #include "platform/sdl/sdl_host.hpp"
 
@@ -23,6 +23,9 @@ class PageHost final : public SdlHost {
   void BeforeAudio() override {}  // Web Audio, started by the page at the first gesture
   Rect SafeArea(Vec2 drawable) const override;
   void OpenURL(const std::string& url, const Log& log) override;
+  // The folder the page was loaded from, on its own origin ("https://host/games/"): the
+  // game's own pages are served beside it.
+  std::string PagesBase(const Log& log) override;
   void WriteLog(const std::string& line) override;
 };
 
