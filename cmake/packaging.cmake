@@ -3,6 +3,11 @@
 # scripts/package.sh, which also sets Debian's build flags.
 include(GNUInstallDirs)
 
+# The game's own pages (support, privacy): installed here, copied into the browser build, and
+# opened from the source tree by a program run from its build tree.
+set(PIPKINGS_PAGES_SOURCE ${PROJECT_SOURCE_DIR}/app/pages)
+set(PIPKINGS_PAGES_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/pipkings/pages)
+
 set(PIPKINGS_DEVELOPERS "Pipkings developers")
 set(PIPKINGS_MAINTAINER "${PIPKINGS_DEVELOPERS} <maintainers@pipkings.example>")
 # The store's name for the game: the maker's domain reversed, then the game.

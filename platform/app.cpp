@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/random.hpp"
+#include "platform/pages.hpp"
 #include "platform/render.hpp"
 #include "platform/tween.hpp"
 #include "platform/widgets.hpp"
@@ -362,6 +363,17 @@ std::optional<Vec2> App::WorldToScreen(Vec3 world) const {
   const float w = m(3, 0) * world.x + m(3, 1) * world.y + m(3, 2) * world.z + m(3, 3);
   if (w <= 1e-6f) return std::nullopt;
   return Vec2{(x / w + 1) * 0.5f * screen.x, (y / w + 1) * 0.5f * screen.y};
+}
+
+// --- Pages ---
+
+void App::OpenPage(std::string_view path) {
+  const std::string base = backend_->PagesBase();
+  if (base.empty()) {
+    Log("pages: the game's pages are not installed; cannot open " + std::string(path));
+    return;
+  }
+  backend_->OpenURL(PageURL(base, path));
 }
 
 // --- Log ---

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -102,6 +103,9 @@ class App {
   WallTime Now() const { return backend_->Now(); }
   std::string SystemLanguage() const { return backend_->SystemLanguage(); }
   void OpenURL(const std::string& url) { backend_->OpenURL(url); }
+  // Opens one of the game's own pages by its path from their folder ("/contact/"), wherever
+  // the backend has them (pk::PageURL); without them, only a log line.
+  void OpenPage(std::string_view path);
   void Quit();  // takes effect at the end of the frame (OnQuit runs then); in a page, only logs
   SaveStore& Save() { return *save_; }
   void ShowBanner(BannerPosition position = BannerPosition::Bottom) { backend_->ShowBanner(position); }

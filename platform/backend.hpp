@@ -74,6 +74,10 @@ class Backend {
   // ISO 639-1 code of the system's first preferred language, lowercase: "ja", "en", ...
   virtual std::string SystemLanguage() = 0;
   virtual void OpenURL(const std::string& url) = 0;
+  // The address of the folder of the game's own pages (support, privacy), ending in "/": the
+  // installed copy's file: address on a desktop, the page's own folder on its origin in a
+  // browser. Empty when the pages are nowhere to be found.
+  virtual std::string PagesBase() const = 0;
   // False where the game has no process of its own to end (a browser page): quitting then
   // only writes its log line.
   virtual bool CanQuit() const { return true; }

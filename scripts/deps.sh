@@ -16,8 +16,8 @@ pkgs=(build-essential cmake pkg-config libx11-dev
 for flag in "$@"; do
   case "$flag" in
     --test) pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang clang-format
-                   redis-server openssl) ;;
-    --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm) ;;
+                   python3 redis-server openssl) ;;
+    --package) pkgs+=(dpkg-dev optipng lintian appstream desktop-file-utils xvfb xauth netpbm python3) ;;
     --web) pkgs+=(emscripten dpkg-dev xz-utils libfreetype-dev python3-fonttools fontconfig) ;;
     --browser) pkgs+=(chromium python3-websocket python3-pil) ;;
     --fuzz) pkgs+=(clang libclang-rt-dev) ;;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package from end to end: builds it (scripts/package.sh), checks it with lintian,
-# validates its store metadata and menu entry, installs it with apt-get, starts the installed
-# game under Xvfb and keeps a picture of its title (build/package/installed-title.png), then
-# purges it and checks that nothing of it is left. Installs into this machine: apt-get as root,
+# validates its store metadata, menu entry and pages, installs it with apt-get, starts the
+# installed game under Xvfb and keeps a picture of its title (build/package/installed-title.png),
+# then purges it and checks that nothing of it is left. Installs into this machine: apt-get as root,
 # or through sudo otherwise.
 #
 #   scripts/package_test.sh [--with-tests]    (passed on to scripts/package.sh)
@@ -59,6 +59,13 @@ while read -r w h name; do
   ihdr=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')  # a PNG's width and height, big-endian
   [ "$((16#${ihdr:0:8})) $((16#${ihdr:8:8}))" = "$w $h" ] || fail "$name is not $w x $h"
 done <"$work/shots"
+
+step "the support and privacy pages, whole, where the game looks for them"
+pages=$work/deb/usr/share/pipkings/pages
+for page in contact/index.html Quorvel/quorvel_privacypolicy_en.html Quorvel/quorvel_privacypolicy_ja.html; do
+  [ -s "$pages/$page" ] || fail "no $page in /usr/share/pipkings/pages"
+done
+python3 app/tests/check_pages.py "$pages" >"$work/pages.log" || { cat "$work/pages.log"; fail "the packed pages"; }
 
 # From here on the machine's package set is ours: one run at a time (other worktrees on the same
 # machine run this too), and a pipkings installed by hand is not ours to replace or purge.
@@ -117,6 +124,8 @@ wait "$game" || status=$?
 game=""
 sed 's/^/  game: /' "$work/game.log"
 [ "$status" -eq 0 ] || fail "the game ended with status $status on SIGTERM"
+# It says so at the start when it cannot find its pages.
+grep -q '^pages:' "$work/game.log" && fail "the installed game does not find its pages"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 xvfb=""

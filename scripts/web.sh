@@ -6,7 +6,8 @@
 #
 #   scripts/web.sh                  build, then print the page's folder
 #   scripts/web.sh --serve [PORT]   build, then serve it on http://127.0.0.1:PORT/ (8080)
-#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/)
+#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/); with
+#                                   build/test/server/pipkings-server built, also served by it
 #
 # Standard output carries only that: the folder, the server's address or the browser test's
 # report. The installers and the builds talk on standard error.
@@ -21,7 +22,7 @@ case "${1:-}" in
   "") ;;
   --serve) mode=serve; port=${2:-8080} ;;
   --test) mode=test ;;
-  *) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 2 ;;
+  *) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 2 ;;
 esac
 if [ "$mode" = test ]; then scripts/deps.sh --web --browser; else scripts/deps.sh --web; fi
 
@@ -136,5 +137,10 @@ cmake --build build/web-build -j"$jobs" --target pipkings-page
 case $mode in
   build) echo "$page" >&3 ;;
   serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 3>&- ;;
-  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 3>&- ;;
+  test)
+    # The match server of the test tree (scripts/test.sh builds it first) serves the page too,
+    # under its content-security policy.
+    server=()
+    [ -x build/test/server/pipkings-server ] && server=(--server build/test/server/pipkings-server)
+    exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots "${server[@]}" >&3 3>&- ;;
 esac

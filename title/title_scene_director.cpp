@@ -216,9 +216,9 @@ void TitleSceneDirector::ClickMoveLineLR() {
   kit::SetText(textMoveLine, options.moveLineFlg ? onOffStrAry[0] : onOffStrAry[1]);
 }
 
-void TitleSceneDirector::ClickSULink() { app().OpenURL(supportURL); }
+void TitleSceneDirector::ClickSULink() { app().OpenPage(supportURL); }
 
-void TitleSceneDirector::ClickPPLink() { app().OpenURL(PrivacyPolicyURL); }
+void TitleSceneDirector::ClickPPLink() { app().OpenPage(PrivacyPolicyURL); }
 
 void TitleSceneDirector::ClickConfigBack() {
   kit::PressShake(buttonConfigBack);

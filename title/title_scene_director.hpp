@@ -26,10 +26,10 @@ class TitleSceneDirector final : public Component {
   static constexpr float FADE_TIME = 0.2f;
   static constexpr float DICE_SCALE = 120;  // the title die's size on the canvas
 
-  // Our own pages; the privacy page gets its language suffix at every title start.
-  static constexpr const char* supportURL = "https://pipkings.example/contact/";
-  static constexpr const char* PRIVACY_POLICY_BASE =
-      "https://pipkings.example/Quorvel/quorvel_privacypolicy_";
+  // Our own pages, which travel with the game: paths from their folder, wherever the game has
+  // it (App::OpenPage). The privacy page gets its language suffix at every title start.
+  static constexpr const char* supportURL = "/contact/";
+  static constexpr const char* PRIVACY_POLICY_BASE = "/Quorvel/quorvel_privacypolicy_";
   static constexpr const char* addJa = "ja.html";
   static constexpr const char* addEn = "en.html";
   std::string PrivacyPolicyURL = PRIVACY_POLICY_BASE;

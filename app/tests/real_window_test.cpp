@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +31,9 @@
 #include "match/main_scene.hpp"
 #include "piece/unit_controller.hpp"
 #include "platform/app.hpp"
+#include "platform/pages.hpp"
 #include "platform/scene.hpp"
+#include "platform/scratch_folder.hpp"
 #include "platform/sdl/frame_damage.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
 #include "platform/sdl/sdl_backend.hpp"
@@ -328,6 +332,13 @@ class RealWindow {
     return RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
   }
 
+  // A click on a button, once it can be pressed.
+  bool Press(const ObjectRef& button) {
+    std::optional<Vec2> at;
+    if (!FramesUntil([&] { return (at = app_->PressPoint(*button)).has_value(); })) return false;
+    return Click(*at);
+  }
+
   Seen Look() {
     const Size s = ScreenSize();
     Picture p;
@@ -380,14 +391,10 @@ TEST(RealWindowTest, EveryResizeShowsWhatAFreshStartAtThatSizeShows) {
     // Into a match by real clicks, where the last size put the buttons.
     const TitleSceneDirector* title = FindTitleSceneDirector(w.app().ActiveScene());
     ASSERT_NE(title, nullptr);
-    const auto press = [&](const ObjectRef& button) {
-      std::optional<Vec2> at;
-      if (!w.FramesUntil([&] { return (at = w.app().PressPoint(*button)).has_value(); })) return false;
-      return w.Click(*at);
-    };
-    ASSERT_TRUE(press(title->buttonPvp)) << "no click through xdotool (scripts/deps.sh --test installs it)";
+    ASSERT_TRUE(w.Press(title->buttonPvp))
+        << "no click through xdotool (scripts/deps.sh --test installs it)";
     ASSERT_TRUE(w.FramesUntil([&] { return title->panelVSPlayer->ActiveInHierarchy(); })) << "VS PLAYER was not taken";
-    ASSERT_TRUE(press(title->buttonVSPStart));
+    ASSERT_TRUE(w.Press(title->buttonVSPStart));
     ASSERT_TRUE(w.FramesUntil([&] { return InMatch(w.app()); })) << "START was not taken";
     SetUpMatch(w.app());
     Frames(w.app(), 60);
@@ -416,6 +423,59 @@ TEST(RealWindowTest, EveryResizeShowsWhatAFreshStartAtThatSizeShows) {
     ExpectSamePlaces(s.places, fresh.places);
     ExpectFreshPicture(s, fresh, name);
   }
+}
+
+// The configuration's links, clicked in the real window, hand the desktop's browser the file:
+// addresses of the pages this build tree carries, the privacy page in the system's language.
+// A stand-in xdg-open (what SDL runs for a web address) writes down what it is given.
+TEST(RealWindowTest, TheLinksOpenTheBuildTreesPagesInTheDesktopsBrowser) {
+  UseLanguage("ja");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ScratchFolder bin("pipkings-xdg-open");
+  const std::filesystem::path opened = bin.path() / "opened";
+  {
+    std::ofstream script(bin.path() / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+  }
+  std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+  const auto openedLines = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(opened);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+
+  Xvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start (scripts/deps.sh --test installs it)";
+  {
+    RealWindow w(xvfb.display());
+    ASSERT_TRUE(w.Ready());
+    w.app().Boot(FirstScene(w.app()));
+    ASSERT_TRUE(w.Resize({540, 960}));
+    Frames(w.app(), 60);
+    const TitleSceneDirector* title = FindTitleSceneDirector(w.app().ActiveScene());
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(w.Press(title->buttonConfig));
+    ASSERT_TRUE(w.FramesUntil([&] { return title->panelConfig->ActiveInHierarchy(); }))
+        << "CONFIG was not taken";
+    ASSERT_TRUE(w.Press(title->buttonPPolicy));
+    ASSERT_TRUE(w.FramesUntil([&] { return openedLines().size() == 1; })) << "xdg-open was not run";
+    ASSERT_TRUE(w.Press(title->buttonSupport));
+    ASSERT_TRUE(w.FramesUntil([&] { return openedLines().size() == 2; }))
+        << "xdg-open was not run again";
+    EXPECT_TRUE(title->panelConfig->ActiveInHierarchy());
+  }
+  setenv("PATH", path.c_str(), 1);
+  UseLanguage("en");
+
+  const std::filesystem::path pages = PK_SOURCE_PAGES;
+  const std::string base = FolderURL(pages);
+  EXPECT_EQ(openedLines(), (std::vector<std::string>{base + "Quorvel/quorvel_privacypolicy_ja.html",
+                                                     base + "contact/index.html"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(pages / "Quorvel/quorvel_privacypolicy_ja.html"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(pages / "contact/index.html"));
 }
 
 }  // namespace

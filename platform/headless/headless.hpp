@@ -68,6 +68,7 @@ struct HeadlessOptions {
   WallTime wallClock{2026, 1, 1, 12, 0, 0, 0};
   int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
   bool canQuit = true;     // false: like a browser page, where quitting only logs
+  std::string pagesBase;   // the game's pages' folder address (Backend::PagesBase); empty: none
   std::string playServer;  // PlayServerUrl(): a test's own pipkings-server
 };
 
@@ -88,6 +89,7 @@ class HeadlessBackend final : public Backend {
   std::filesystem::path SaveFolder() override { return saveFolder_; }
   std::string SystemLanguage() override { return options_.language; }
   void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
+  std::string PagesBase() const override { return options_.pagesBase; }
   bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/net/beast_websocket.hpp"
+#include "platform/pages.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/sdl_backend.hpp"
@@ -140,6 +142,25 @@ void DesktopHost::BeforeAudio() {
 void DesktopHost::OpenURL(const std::string& url, const Log& log) {
   if (SDL_OpenURL(url.c_str()) != 0)
     log("browser: cannot open " + url + " (" + SDL_GetError() + ")");
+}
+
+std::string DesktopHost::PagesBase(const Log& log) {
+  PagesPlaces places;
+  if (char* folder = SDL_GetBasePath()) {
+    places.programFolder = folder;
+    SDL_free(folder);
+  }
+  places.buildTree = PK_BUILD_TREE;
+  places.sourceCopy = PK_SOURCE_PAGES;
+  places.installed = PK_INSTALLED_PAGES;
+  places.prefix = PK_INSTALL_PREFIX;
+  const std::filesystem::path folder = FindPagesFolder(places);
+  if (folder.empty()) {
+    log("pages: the game's pages are neither beside " + places.programFolder.string() + " nor in " +
+        (places.prefix / places.installed).string());
+    return {};
+  }
+  return FolderURL(folder);
 }
 
 void DesktopHost::WriteLog(const std::string& line) {

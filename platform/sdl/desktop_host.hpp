@@ -1,8 +1,9 @@
 #pragma once
 // The SDL backend in a desktop process: a window of its own (OpenGL 3.3 core or ES 3.0 through
 // libepoxy, multisampled on a GPU, vsync), shown through X11Presenter in an X11 window, the
-// window icon, fonts found by fontconfig, links through SDL, the log on standard error, and
-// WebSockets through Boost.Beast on a thread of their own (platform/net/).
+// window icon, fonts found by fontconfig, links through SDL, the game's pages from the install
+// (or the source tree), the log on standard error, and WebSockets through Boost.Beast on a
+// thread of their own (platform/net/).
 
 #include <memory>
 
@@ -26,6 +27,9 @@ class DesktopHost final : public SdlHost {
   void BeforeAudio() override;
   Rect SafeArea(Vec2 drawable) const override { return {0, 0, drawable.x, drawable.y}; }
   void OpenURL(const std::string& url, const Log& log) override;
+  // The file: address of the installed pages: FindPagesFolder from the program's folder, this
+  // tree's source copy and the prefix it installs to.
+  std::string PagesBase(const Log& log) override;
   void WriteLog(const std::string& line) override;
   std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
   std::string DefaultPlayServer() const override;

@@ -110,6 +110,7 @@ SdlBackend::SdlBackend(SdlOptions options, std::unique_ptr<SdlHost> host)
   StartRenderer(driver, software);
   StartAudio();
   saveFolder_ = ChooseSaveFolder(options_.saveFolder, log_);
+  pagesBase_ = host_->PagesBase(log_);
 }
 
 void SdlBackend::Mark(const char* phase) {

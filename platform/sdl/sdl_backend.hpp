@@ -84,6 +84,7 @@ class SdlBackend final : public Backend {
   std::filesystem::path SaveFolder() override;
   std::string SystemLanguage() override;
   void OpenURL(const std::string& url) override { host_->OpenURL(url, log_); }
+  std::string PagesBase() const override { return pagesBase_; }
   bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
@@ -143,6 +144,7 @@ class SdlBackend final : public Backend {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SdlAudio> audio_;
   std::filesystem::path saveFolder_;
+  std::string pagesBase_;
   BannerStrip banner_;
   FrameView frame_;
   bool capture_ = false;

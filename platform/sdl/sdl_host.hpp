@@ -2,7 +2,7 @@
 // Where the SDL backend runs: a desktop process (DesktopHost, desktop_host.hpp) or a browser
 // page (platform/web/). The backend is the same in both; what differs between the two places
 // it asks of its host: how the window and its GL context come about and how frames reach the
-// screen, the fonts, the safe area, links and the developer log.
+// screen, the fonts, the safe area, links, the game's own pages and the developer log.
 
 #include <functional>
 #include <memory>
@@ -49,6 +49,9 @@ class SdlHost {
   // The backend's services that depend on the place (platform/backend.hpp).
   virtual Rect SafeArea(Vec2 drawable) const = 0;
   virtual void OpenURL(const std::string& url, const Log& log) = 0;
+  // Where the game's own pages are (Backend::PagesBase), asked once at the start; empty, and
+  // a log line, when they are nowhere.
+  virtual std::string PagesBase(const Log& log) = 0;
   virtual void WriteLog(const std::string& line) = 0;
   // The place's WebSockets: Boost.Beast off the frame thread in a process (platform/net/),
   // the browser's in a page.

@@ -17,11 +17,13 @@ Serves the page on 127.0.0.1 and plays it the way a person would, at a phone's v
   - storage the browser refuses, or that is full, leaves the game playing and the console
     saying why;
   - two tabs in one browser share its storage, and neither tab's save undoes the other's;
+  - the links open the game's support and privacy pages, served beside it (offline too), and
+    with --server, pipkings-server serves them and the game under its content-security policy;
   - no page logs an error.
 A picture of every step goes into --shots. Prints "N passed, N failed" and exits non-zero on a
 failure. Usage:
 
-    browser_test.py PAGE_DIR [--shots DIR] [--chromium PATH]
+    browser_test.py PAGE_DIR [--shots DIR] [--chromium PATH] [--server PIPKINGS_SERVER]
 """
 
 import argparse
@@ -30,6 +32,7 @@ import io
 import json
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
@@ -50,6 +53,10 @@ PHONE_SIDEWAYS = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
                       screenOrientation={"type": "landscapePrimary", "angle": 90})
 DESKTOP = {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False}
 STEP_WAIT = 20.0  # seconds a step may take on a software renderer
+# The game's own pages, served beside it: address (from the game's folder) and title.
+SUPPORT_TITLE = "Pipkings: support"
+PRIVACY = {"en": ("Quorvel/quorvel_privacypolicy_en.html", "Pipkings: privacy policy"),
+           "ja": ("Quorvel/quorvel_privacypolicy_ja.html", "Pipkings プライバシーポリシー")}
 
 
 class Failure(Exception):
@@ -98,7 +105,6 @@ class Browser:
         self.console = []  # (type, text) of every console call, in order
         self.errors = []   # console errors and warnings, exceptions, the browser's error entries
         self.notices = set()  # the browser's own warnings about the page
-        self.targets = {}  # the address of every tab, by its id
         self.loads = 0     # pages loaded
         self.responses, self.downloaded = {}, {}  # bytes on the wire, by address
 
@@ -137,10 +143,6 @@ class Browser:
             self.errors.append("log error: " + params["entry"]["text"])
         elif method == "Log.entryAdded" and params["entry"]["level"] == "warning":
             self.notices.add(params["entry"]["text"])
-        elif method in ("Target.targetCreated", "Target.targetInfoChanged"):
-            info = params["targetInfo"]
-            if info["type"] == "page":
-                self.targets[info["targetId"]] = info["url"]
         elif method == "Page.loadEventFired":
             self.loads += 1
         elif method == "Network.responseReceived":
@@ -229,7 +231,6 @@ def start_page(browser, url, viewport, touch, before_load=""):
     browser.call("Log.enable")
     browser.call("Page.enable")
     browser.call("Network.enable")
-    browser.call("Target.setDiscoverTargets", discover=True)
     browser.call("Emulation.setDeviceMetricsOverride", **viewport)
     browser.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5 if touch else 1)
     if before_load:
@@ -320,7 +321,8 @@ def frame_rate(browser, seconds=3.0):
         requestAnimationFrame(tick); }})""")
 
 
-def opens_tab(browser, press, button, ending):
+def opens_tab(browser, press, button, address, title):
+    """Presses the button and waits for a new tab that shows the page `address` (its title)."""
     point = wait_shown(browser, button)
     if press is touch:
         # The tab comes to the front as the finger lifts, and the game's tab answers that
@@ -330,8 +332,14 @@ def opens_tab(browser, press, button, ending):
         browser.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
     else:
         press(browser, point)
-    opened = browser.wait_for(f"a new tab for the page ending in {ending}", lambda: [
-        t for t, u in browser.targets.items() if u.endswith(ending)])
+    def tabs():  # what each tab shows now: its address and its page's title
+        return {t["targetId"]: (t["url"], t["title"]) for t in browser.call("Target.getTargets")["targetInfos"]
+                if t["type"] == "page"}
+    try:
+        opened = browser.wait_for(f"a new tab showing {title!r} from {address}", lambda: [
+            t for t, shown in tabs().items() if shown == (address, title)])
+    except Failure as e:
+        raise Failure(f"{e}; the tabs show {sorted(tabs().values())}") from None
     browser.call("Target.closeTarget", targetId=opened[0])  # the game's tab is in front again
     browser.call("Page.bringToFront")
 
@@ -420,6 +428,11 @@ def run_phone(chromium, server, shots, report):
             wait_shown(browser, "buttonPvp")
             browser.pump(1.0)
             shot(browser, shots, "5-offline-title", PHONE)
+            # The support and privacy pages come along.
+            pages = ["contact/", PRIVACY["en"][0], PRIVACY["ja"][0], "pages.css", "icon.svg"]
+            check(browser.evaluate(f"Promise.all({json.dumps(pages)}.map((p) => fetch(p).then((r) => r.ok)))"
+                                   ".then((ok) => ok.every(Boolean), () => false)"),
+                  "the support and privacy pages are not there offline")
         finally:
             server.start()
 
@@ -590,8 +603,8 @@ def run_desktop(chromium, server, shots, report):
 
         # The links open new tabs (the privacy page in the browser's language); the exit button
         # ends nothing.
-        opens_tab(browser, click, "buttonSupport", "/contact/")
-        opens_tab(browser, click, "buttonPPolicy", "_en.html")
+        opens_tab(browser, click, "buttonSupport", url + "contact/", SUPPORT_TITLE)
+        opens_tab(browser, click, "buttonPPolicy", url + PRIVACY["en"][0], PRIVACY["en"][1])
         click(browser, where(browser, "buttonConfigBack"))
         click(browser, wait_shown(browser, "buttonExit"))
         browser.wait_for_line("quit: nothing to end in a page; the game goes on", after=0)
@@ -612,7 +625,7 @@ def run_japanese(chromium, server, shots, report):
         # Long after the last gesture: the finger going down may not open a tab, its lifting does.
         wait_shown(browser, "buttonPPolicy")
         browser.pump(6.0)
-        opens_tab(browser, touch, "buttonPPolicy", "_ja.html")
+        opens_tab(browser, touch, "buttonPPolicy", server.url + PRIVACY["ja"][0], PRIVACY["ja"][1])
         touch(browser, wait_shown(browser, "buttonConfigBack"))
         touch(browser, wait_shown(browser, "buttonTutorial"))
         wait_shown(browser, "buttonTutorialR")
@@ -765,11 +778,59 @@ def run_storage(chromium, server, shots, report):
         browser.close()
 
 
+def run_pipkings_server(chromium, program, page, shots, report):
+    """The game's folder served by pipkings-server, under its content-security policy: the
+    support and privacy pages show whole (their stylesheet applied) with the types the server
+    names, the game starts, and the policy refuses nothing any of them asks for."""
+    log = open(shots / "pipkings-server.log", "wb")
+    server = subprocess.Popen([program, "--port", "0", "--web", str(page)], stdout=subprocess.PIPE, stderr=log)
+    browser = None
+    try:
+        # Its one line on standard output: the address it listens on, once it does.
+        ready, _, _ = select.select([server.stdout], [], [], 30)
+        url = server.stdout.readline().decode().strip() if ready else ""
+        check(url.startswith("http://127.0.0.1:"), f"pipkings-server gave no address (see {log.name})")
+        browser = Browser(chromium, shots / "chromium.log")
+        start_page(browser, url + "contact/", PHONE, touch=True)
+        for step, (address, title) in enumerate([("contact/", SUPPORT_TITLE), PRIVACY["en"], PRIVACY["ja"]]):
+            if step:
+                browser.load("Page.navigate", url=url + address)
+            check(browser.evaluate("document.title") == title, f"{address} is not the page {title!r}")
+            background = browser.evaluate("getComputedStyle(document.body).backgroundColor")
+            check(background == "rgb(27, 34, 51)", f"{address}: its stylesheet is not applied ({background})")
+            shot(browser, shots, f"{step + 1}-{address.replace('/', '-').strip('-')}", PHONE)
+        addresses = [url + p for p in ("contact/", PRIVACY["ja"][0], "pages.css")]
+        answers = browser.evaluate(f"""Promise.all({json.dumps(addresses)}.map((a) => fetch(a).then(
+            (r) => [r.status, r.headers.get("content-type"), !!r.headers.get("content-security-policy")])))""")
+        check(answers == [[200, "text/html; charset=utf-8", True]] * 2 + [[200, "text/css; charset=utf-8", True]],
+              f"the pages' answers: {answers}")
+        no_errors(browser, report)
+
+        browser.load("Page.navigate", url=url)
+        report["first title frame (ms)"] = round(title_shown_ms(browser))
+        wait_shown(browser, "buttonPvp")
+        browser.pump(1.0)
+        shot(browser, shots, "4-title", PHONE)
+        no_errors(browser, report)
+    finally:
+        if browser:
+            browser.close()
+        server.terminate()
+        try:
+            server.wait(10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        log.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("page", type=pathlib.Path)
     parser.add_argument("--shots", type=pathlib.Path, default=pathlib.Path("build/web-shots"))
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    parser.add_argument("--server", type=pathlib.Path,
+                        help="a pipkings-server to serve PAGE_DIR under its content-security policy")
     args = parser.parse_args()
 
     server = Server(args.page)
@@ -780,6 +841,11 @@ def main():
             ("desktop 1280x720", run_desktop),
             ("japanese 390x844", run_japanese), ("storage refused or full", run_storage),
             ("two tabs, one storage", run_two_tabs)]
+    if args.server:
+        runs.append(("served by pipkings-server",
+                     lambda chromium, _, shots, report: run_pipkings_server(chromium, args.server, args.page, shots, report)))
+    else:
+        print("SKIP served by pipkings-server: no --server")
     passed = failed = 0
     for name, run in runs:
         shots = args.shots / name.split()[0]

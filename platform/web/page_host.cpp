@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -23,6 +25,15 @@ EM_JS(void, pk_web_open_url, (const char* address), {
     open();
   };
   for (const type of gestures) document.addEventListener(type, later, true);
+});
+
+// Malloc'd; the caller frees it.
+EM_JS(char*, pk_web_pages_base, (), {
+  const base = new URL(".", document.baseURI).href;
+  const size = lengthBytesUTF8(base) + 1;
+  const text = _malloc(size);
+  stringToUTF8(base, text, size);
+  return text;
 });
 
 // Top, right, bottom, left insets and the canvas width, in CSS pixels.
@@ -67,6 +78,13 @@ Rect PageHost::SafeArea(Vec2 drawable) const {
 // to a gesture (a finger lifting, a click, a key): without one going on, the tab opens as the
 // finger lifts.
 void PageHost::OpenURL(const std::string& url, const Log&) { pk_web_open_url(url.c_str()); }
+
+std::string PageHost::PagesBase(const Log&) {
+  char* text = pk_web_pages_base();
+  std::string base = text;
+  std::free(text);
+  return base;
+}
 
 void PageHost::WriteLog(const std::string& line) { emscripten_console_log(line.c_str()); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The SDL backend in a browser page: the canvas with one WebGL2 context, paced by the
 // browser's animation frames; the fonts the page brings along; the safe area from the page's
-// insets; links in a new tab; the log in the browser's console; the browser's WebSockets, and
-// the match server on the page's own origin.
+// insets; links in a new tab; the game's pages beside the page; the log in the browser's console;
+// the browser's WebSockets, and the match server on the page's own origin.
 
 #include "platform/sdl/sdl_host.hpp"
 
@@ -24,6 +24,9 @@ class PageHost final : public SdlHost {
   void BeforeAudio() override {}  // Web Audio, started by the page at the first gesture
   Rect SafeArea(Vec2 drawable) const override;
   void OpenURL(const std::string& url, const Log& log) override;
+  // The folder the page was loaded from, on its own origin ("https://host/games/"): the
+  // game's own pages are served beside it.
+  std::string PagesBase(const Log& log) override;
   void WriteLog(const std::string& line) override;
   std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
   std::string DefaultPlayServer() const override;

@@ -21,7 +21,7 @@ TYPES = {
     ".data": "application/octet-stream",
     ".js": "text/javascript",
 }
-COMPRESSED = {".html", ".js", ".wasm", ".data", ".webmanifest"}
+COMPRESSED = {".html", ".css", ".js", ".wasm", ".data", ".webmanifest"}
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):

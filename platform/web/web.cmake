@@ -69,13 +69,17 @@ function(pk_web_page target)
     "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
     "SHELL:--preload-file ${fonts}/ipag.ttf@/fonts/ipag.ttf")
 
-  # The page around the script: its HTML, manifest, icons and the service worker that keeps
-  # all of it for offline play (named after every file's contents, so a new build replaces it).
+  # The page around the script: its HTML, manifest, icons, the game's support and privacy pages
+  # (served beside it, opened from there) and the service worker that keeps all of it for
+  # offline play (named after every file's contents, so a new build replaces it).
+  file(GLOB_RECURSE pages CONFIGURE_DEPENDS ${PIPKINGS_PAGES_SOURCE}/*.html
+       ${PIPKINGS_PAGES_SOURCE}/*.css ${PIPKINGS_PAGES_SOURCE}/*.svg)
   set(page_sources ${web}/index.html ${web}/manifest.webmanifest ${web}/sw.js
-      ${PROJECT_SOURCE_DIR}/app/desktop/pipkings.svg)
+      ${PROJECT_SOURCE_DIR}/app/desktop/pipkings.svg ${pages})
   add_custom_command(
     OUTPUT ${page}/sw.js
     COMMAND ${Python3_EXECUTABLE} ${web}/make_page.py ${page} --source ${web}
+            --pages ${PIPKINGS_PAGES_SOURCE}
             --icon ${PROJECT_SOURCE_DIR}/app/desktop/pipkings.svg --rsvg-convert ${PK_RSVG_CONVERT}
     DEPENDS ${target} ${web}/make_page.py ${page_sources}
     COMMENT "The page: index.html, manifest, icons, service worker"

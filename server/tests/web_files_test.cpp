@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "server/secure.hpp"
 #include "server/web_files.hpp"
@@ -110,6 +111,32 @@ TEST_F(WebFolder, APageAllowsItsOwnInlineBlocksByHash) {
     ++hashes;
   EXPECT_EQ(hashes, 2u) << page;
   EXPECT_EQ(web.Find("/game.wasm").file->securityPolicy, FilePolicy());
+}
+
+// The game's support and privacy pages, as the browser build carries them beside the game: each
+// under its own address, with its type and the page policy, which the pages meet without
+// inline blocks (scripts and styles stay refused).
+TEST(GamePages, AreServedUnderTheirAddressesWithTheirTypesAndThePagePolicy) {
+  const WebRoot web(PK_SOURCE_PAGES);
+  struct Case {
+    const char* target;
+    const char* file;
+    const char* type;
+  };
+  for (const Case& c : {Case{"/contact/", "contact/index.html", "text/html; charset=utf-8"},
+                        Case{"/Quorvel/quorvel_privacypolicy_en.html",
+                             "Quorvel/quorvel_privacypolicy_en.html", "text/html; charset=utf-8"},
+                        Case{"/Quorvel/quorvel_privacypolicy_ja.html",
+                             "Quorvel/quorvel_privacypolicy_ja.html", "text/html; charset=utf-8"},
+                        Case{"/pages.css", "pages.css", "text/css; charset=utf-8"},
+                        Case{"/icon.svg", "icon.svg", "image/svg+xml"}}) {
+    const WebLookup found = web.Find(c.target);
+    ASSERT_TRUE(found.file) << c.target;
+    EXPECT_EQ(found.file->path, fs::canonical(fs::path(PK_SOURCE_PAGES) / c.file)) << c.target;
+    EXPECT_EQ(found.file->contentType, c.type) << c.target;
+    const bool page = std::string_view(c.file).ends_with(".html");
+    EXPECT_EQ(found.file->securityPolicy, page ? PagePolicy("") : FilePolicy()) << c.target;
+  }
 }
 
 TEST(SecureRoll, GivesTheGameOddsAndTokensDiffer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.hpp"
+#include "platform/pages.hpp"
 #include "platform/save_store.hpp"
 #include "platform/scratch_folder.hpp"
 #include "platform/widgets.hpp"
@@ -346,27 +347,53 @@ TEST_F(TitleTest, ExitButtonQuits) {
   EXPECT_FALSE(h->app().IsRunning());
 }
 
-TEST_F(TitleTest, PrivacyPageSuffixFollowsTheSystemLanguage) {
+// The links open the game's own pages where the backend has them: a desktop's files (here the
+// source copy, as a program run from its build tree finds them) or the folder of a page's
+// origin; the privacy page in the system's language.
+TEST_F(TitleTest, LinksOpenTheGamesOwnPagesInTheSystemLanguage) {
+  const std::filesystem::path source = PK_SOURCE_PAGES;
+  const std::string files = FolderURL(source), origin = "https://play.pipkings.example/games/";
   struct Case {
     std::string language;
-    std::string suffix;
+    std::string base;
+    std::string privacy;  // the address after the base
+    std::string support;
   };
-  for (const Case& c : std::vector<Case>{{"ja", "ja.html"}, {"en", "en.html"}, {"fr", "en.html"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"ja", files, "Quorvel/quorvel_privacypolicy_ja.html", "contact/index.html"},
+           {"en", files, "Quorvel/quorvel_privacypolicy_en.html", "contact/index.html"},
+           {"fr", files, "Quorvel/quorvel_privacypolicy_en.html", "contact/index.html"},
+           {"ja", origin, "Quorvel/quorvel_privacypolicy_ja.html", "contact/"},
+           {"en", origin, "Quorvel/quorvel_privacypolicy_en.html", "contact/"},
+       }) {
+    SCOPED_TRACE(c.language + " " + c.base);
     HeadlessOptions options;
     options.language = c.language;
+    options.pagesBase = c.base;
     Boot(options);
     EXPECT_EQ(Options().JapaneseFlg, c.language == "ja");
     PressAndSettle(d->buttonConfig);
     Press(d->buttonPPolicy);
     Press(d->buttonSupport);
-    ASSERT_EQ(h->backend().openedUrls.size(), 2u);
-    EXPECT_EQ(h->backend().openedUrls[0],
-              std::string(TitleSceneDirector::PRIVACY_POLICY_BASE) + c.suffix);
-    EXPECT_TRUE(h->backend().openedUrls[0].ends_with("/Quorvel/quorvel_privacypolicy_" + c.suffix));
-    EXPECT_TRUE(h->backend().openedUrls[1].ends_with("/contact/"));
+    EXPECT_EQ(h->backend().openedUrls,
+              (std::vector<std::string>{c.base + c.privacy, c.base + c.support}));
+    if (c.base == files) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(source / c.privacy)) << c.privacy;
+      EXPECT_TRUE(std::filesystem::is_regular_file(source / c.support)) << c.support;
+    }
     EXPECT_TRUE(Shown(d->panelConfig));  // the title stays where it was
     EXPECT_TRUE(FadeScenes().empty());
   }
+}
+
+TEST_F(TitleTest, LinksWithoutThePagesOpenNothingAndSaySo) {
+  Boot();  // a backend without the pages
+  PressAndSettle(d->buttonConfig);
+  Press(d->buttonPPolicy);
+  Press(d->buttonSupport);
+  EXPECT_TRUE(h->backend().openedUrls.empty());
+  EXPECT_TRUE(h->LogContains("pages: the game's pages are not installed; cannot open /contact/"));
+  EXPECT_TRUE(Shown(d->panelConfig));
 }
 
 TEST_F(TitleTest, TitleDieSpinsAndArrowsPulse) {
