@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio.hpp"
 #include "platform/math.hpp"
+#include "platform/websocket.hpp"
 
 namespace pk {
 
@@ -87,6 +89,16 @@ class Backend {
 
   // A developer-log line (the SDL backend prints it to standard error).
   virtual void WriteLog(const std::string& line) = 0;
+
+  // A WebSocket to `url` (ws:// or wss://), polled on the frame thread (platform/websocket.hpp).
+  // A backend without a network gives one that closes at once.
+  virtual std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) {
+    (void)url;
+    return ClosedWebSocket("no network in this backend");
+  }
+  // Where the game's match server listens: the desktop's --server address, or the page's own
+  // origin; empty when nobody said.
+  virtual std::string PlayServerUrl() const { return {}; }
 };
 
 }  // namespace pk

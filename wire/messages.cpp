@@ -626,7 +626,7 @@ AppliedStep ToAppliedStep(const MatchStep& step) {
   return a;
 }
 
-bool ApplyStep(MatchState& match, const AppliedStep& step) {
+bool ApplyStep(MatchState& match, const AppliedStep& step, MatchStep* applied) {
   if (match.version() + 1 != step.version || match.nowPlayer() != step.side) return false;
   MatchState next = match;
   const StepResult r = next.Apply({step.from, step.to}, step.orientation);
@@ -637,6 +637,7 @@ bool ApplyStep(MatchState& match, const AppliedStep& step) {
     return false;
   next.TurnChange();
   match = std::move(next);
+  if (applied) *applied = s;
   return true;
 }
 

@@ -186,7 +186,8 @@ AppliedStep ToAppliedStep(const MatchStep& step);
 // Plays a step the server sent onto a client's copy of the match, turn change included.
 // False (and the copy left as it was) when the copy is not at the version the step was made
 // against or the step does not follow from it: the client is out of step and asks for the
-// whole state by resuming.
-bool ApplyStep(MatchState& match, const AppliedStep& step);
+// whole state by resuming. `applied`, when given, gets the step as the machine made it (the
+// path to animate: MatchStep::xyAction).
+bool ApplyStep(MatchState& match, const AppliedStep& step, MatchStep* applied = nullptr);
 
 }  // namespace pk::wire

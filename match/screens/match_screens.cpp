@@ -12,17 +12,26 @@
 // return-to-title question, over a two-player match), gameset.png (the banner at its peak),
 // result_2p.png, result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (a first
 // win), result_lose.png (a loss: RETRY alone), game_clear.png (level 9 won), last_move.png
-// (the computer's last move marked as the user's turn begins) and last_move_range.png (a
-// range in a two-player match taking in a marked tile). The taps go
+// (the computer's last move marked as the user's turn begins), last_move_range.png (a
+// range in a two-player match taking in a marked tile), online_away.png (against a friend far
+// away who is away just now), online_give_up.png (the TITLE button's question there) and
+// online_gave_up.png (the friend gave up). The online room is a script of the server's
+// messages, no server. The taps go
 // straight to the director's tile handling; the ray cast that turns touches into tiles has its
 // own tests.
 
 #include <cmath>
+#include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/board_code.hpp"
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
+#include "online/online_room.hpp"
 #include "piece/board_layout.hpp"
 #include "platform/widgets.hpp"
 #include "platform/app.hpp"
@@ -34,6 +43,29 @@ namespace {
 using pk::GameSceneDirector;
 
 constexpr const char* kTool = "pipkings-match-screens";
+
+// The server's side of a room, scripted: a socket that opens at once and then delivers what
+// the script has queued, whatever the client sends.
+using ServerScript = std::shared_ptr<std::deque<std::string>>;
+
+class ScriptedSocket final : public pk::WebSocket {
+ public:
+  explicit ScriptedSocket(ServerScript script) : script_(std::move(script)) {}
+  void Send(std::string) override {}
+  std::vector<pk::WebSocketEvent> Poll() override {
+    std::vector<pk::WebSocketEvent> out;
+    if (!opened_) out.push_back({pk::WebSocketEvent::Kind::Opened, {}, 0});
+    opened_ = true;
+    for (; !script_->empty(); script_->pop_front())
+      out.push_back({pk::WebSocketEvent::Kind::Message, script_->front(), 0});
+    return out;
+  }
+  void Close() override {}
+
+ private:
+  ServerScript script_;
+  bool opened_ = false;
+};
 
 struct MatchShooter : pk::Shooter {
   using pk::Shooter::Shooter;
@@ -69,6 +101,27 @@ struct MatchShooter : pk::Shooter {
     app_.LoadScene(pk::MAIN_SCENE);
     Frames(1);
     if (board) Director().LayoutBoardForTest(board);
+  }
+
+  // A match against a friend far away on `board` (white to move; this player white), its room
+  // opened and joined as the server's script says; the script takes more messages after.
+  ServerScript OnlineMatch(const char* board) {
+    auto script = std::make_shared<std::deque<std::string>>();
+    pk::wire::MatchView view;
+    view.room = "C4FK7M";
+    view.match = pk::MatchState(*pk::ParseBoardCode(board).board);
+    view.match.TurnChange();
+    view.present = {true, true};
+    script->push_back(pk::wire::FormatServerMessage(pk::wire::Seated{true, view.room, 0, std::string(32, '0')}));
+    script->push_back(pk::wire::FormatServerMessage(view));
+    auto room = std::make_unique<pk::RoomClient>(
+        [script](const std::string&) { return std::make_unique<ScriptedSocket>(script); }, "ws://127.0.0.1/play");
+    room->Open(pk::wire::FirstMove::First);
+    for (int i = 0; i < 3 && !room->match(); ++i) room->Update(0);
+    pk::OnlineRoom::Of(app_).room = std::move(room);
+    app_.LoadScene(pk::MAIN_SCENE);
+    Frames(1);
+    return script;
   }
 
   // A fresh match in which white's middle die takes black's king at once, played to its result.
@@ -209,6 +262,23 @@ int main(int argc, char** argv) {
     s.Tap(4, 0);
     s.Seconds(0.3f);
     s.Shot("last_move_range.png");
+
+    // Online: this player's turn while the friend is away.
+    pk::wire::Presence away{1, false};
+    ServerScript script = s.OnlineMatch("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    script->push_back(pk::wire::FormatServerMessage(away));
+    s.ToInput();
+    s.Seconds(0.5f);
+    s.Shot("online_away.png");
+    s.Director().ClickTitle();
+    s.Seconds(0.4f);
+    s.Shot("online_give_up.png");
+    // The friend gives up: this player wins.
+    script = s.OnlineMatch("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
+    script->push_back(pk::wire::FormatServerMessage(pk::wire::MatchEnd{0, pk::wire::EndReason::GaveUp}));
+    s.ToMode(GameSceneDirector::RESULT);
+    s.Seconds(4.0f);
+    s.Shot("online_gave_up.png");
     return s.failures() ? 1 : 0;
   });
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "platform/frame_view.hpp"
 #include "platform/widgets.hpp"
@@ -125,6 +126,17 @@ void HeadlessBackend::WriteLog(const std::string& line) {
   if (echoLog) std::fprintf(stderr, "[log] %s\n", line.c_str());
 }
 
+std::unique_ptr<WebSocket> HeadlessBackend::OpenWebSocket(const std::string& url) {
+  if (!sockets_) sockets_ = std::make_unique<BeastWebSockets>();
+  return sockets_->Open(url);
+}
+
+bool HeadlessBackend::WaitForNetwork(std::chrono::milliseconds within) {
+  if (sockets_) return sockets_->WaitForEvent(within);
+  std::this_thread::sleep_for(within);
+  return false;
+}
+
 void HeadlessBackend::AdvanceClock(double seconds) {
   clock_ += seconds;
   wallOffset_ += seconds;
@@ -160,6 +172,17 @@ bool HeadlessApp::StepUntil(const std::function<bool()>& done, float maxSeconds)
     Step();
   }
   return false;
+}
+
+bool HeadlessApp::StepUntilNetwork(const std::function<bool()>& done, float maxRealSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(maxRealSeconds);
+  const auto frame = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<float>(frameTime()));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end || !app_->IsRunning()) return false;
+    Step();
+    if (!done()) backend_->WaitForNetwork(frame);
+  }
+  return true;
 }
 
 bool HeadlessApp::TapWorld(Vec3 world) {

@@ -4,6 +4,7 @@
 // chooses, and records of everything the game asked of the outside world.
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/app.hpp"
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
+#include "platform/net/beast_websocket.hpp"
 #include "platform/scratch_folder.hpp"
 
 namespace pk {
@@ -67,6 +69,7 @@ struct HeadlessOptions {
   int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
   bool canQuit = true;     // false: like a browser page, where quitting only logs
   std::string pagesBase;   // the game's pages' folder address (Backend::PagesBase); empty: none
+  std::string playServer;  // PlayServerUrl(): a test's own pipkings-server
 };
 
 class HeadlessBackend final : public Backend {
@@ -92,6 +95,12 @@ class HeadlessBackend final : public Backend {
   void DestroyBanner() override;
   bool BannerShown() const override { return bannerShown_; }
   void WriteLog(const std::string& line) override;
+  // Real sockets (platform/net/), so a test plays against a real server.
+  std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
+  std::string PlayServerUrl() const override { return options_.playServer; }
+
+  // Waits (real time) until a socket has something to poll; false when the time passed.
+  bool WaitForNetwork(std::chrono::milliseconds within);
 
   // Test controls; input queued here is delivered at the next frame's poll.
   void QueueTap(Vec2 screenPoint) { pending_.pointerDowns.push_back(screenPoint); }
@@ -132,6 +141,7 @@ class HeadlessBackend final : public Backend {
   WallTime wall_;
   double wallOffset_ = 0;
   bool bannerShown_ = false;
+  std::unique_ptr<BeastWebSockets> sockets_;  // made with the first socket
 };
 
 // A test harness: the backend, an app on it, and frame stepping with a fixed frame time.
@@ -159,6 +169,10 @@ class HeadlessApp {
   void StepSeconds(float seconds);
   // Steps until `done` holds (checked before each frame); false if it never did in time.
   bool StepUntil(const std::function<bool()>& done, float maxSeconds);
+  // The same while a server answers: between frames it waits up to a frame's time for a
+  // socket's event, so the virtual clock runs no faster than the real one while nothing
+  // comes; false if `done` did not hold within `maxRealSeconds` of real time.
+  bool StepUntilNetwork(const std::function<bool()>& done, float maxRealSeconds);
 
   // A touch at a screen point in the next frame.
   void Tap(Vec2 screenPoint) { backend_->QueueTap(screenPoint); }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/net/beast_websocket.hpp"
 #include "platform/pages.hpp"
 #include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
@@ -166,5 +167,15 @@ void DesktopHost::WriteLog(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
+
+DesktopHost::DesktopHost() = default;
+DesktopHost::~DesktopHost() = default;
+
+std::unique_ptr<WebSocket> DesktopHost::OpenWebSocket(const std::string& url) {
+  if (!sockets_) sockets_ = std::make_unique<BeastWebSockets>();
+  return sockets_->Open(url);
+}
+
+std::string DesktopHost::DefaultPlayServer() const { return LOCAL_PLAY_SERVER; }
 
 }  // namespace pk

@@ -382,6 +382,14 @@ std::string SdlBackend::SystemLanguage() {
   return lang.empty() ? "en" : lang;
 }
 
+std::unique_ptr<WebSocket> SdlBackend::OpenWebSocket(const std::string& url) {
+  return host_->OpenWebSocket(url);
+}
+
+std::string SdlBackend::PlayServerUrl() const {
+  return options_.playServer.empty() ? host_->DefaultPlayServer() : options_.playServer;
+}
+
 void SdlBackend::ShowBanner(BannerPosition position) {
   banner_.shown = true;
   banner_.top = position == BannerPosition::Top;

@@ -48,6 +48,7 @@ struct SdlOptions {
   bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
   bool canQuit = true;  // false in a page: the game has no process of its own to end
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
+  std::string playServer;  // PlayServerUrl() (--server); empty: the host's DefaultPlayServer
   std::string title = "Pip Kings";
 };
 
@@ -89,6 +90,10 @@ class SdlBackend final : public Backend {
   void DestroyBanner() override;
   bool BannerShown() const override { return banner_.shown; }
   void WriteLog(const std::string& line) override { host_->WriteLog(line); }
+  // The place's sockets (SdlHost::OpenWebSocket); the match server --server named, else the
+  // place's own (the local server, or the page's origin).
+  std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
+  std::string PlayServerUrl() const override;
 
   // For tools, tests and benchmarks.
   // Draws a frame without showing it; ReadPixels then reads it (RGBA, top row first).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/math.hpp"
+#include "platform/websocket.hpp"
 
 struct SDL_Window;
 
@@ -52,6 +53,12 @@ class SdlHost {
   // a log line, when they are nowhere.
   virtual std::string PagesBase(const Log& log) = 0;
   virtual void WriteLog(const std::string& line) = 0;
+  // The place's WebSockets: Boost.Beast off the frame thread in a process (platform/net/),
+  // the browser's in a page.
+  virtual std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) = 0;
+  // The match server when nobody named one: the local server's address in a process, the
+  // page's own origin in a page.
+  virtual std::string DefaultPlayServer() const = 0;
 };
 
 }  // namespace pk

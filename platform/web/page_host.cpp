@@ -11,6 +11,7 @@
 
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/text_renderer.hpp"
+#include "platform/web/browser_websocket.hpp"
 
 // JavaScript, which the C++ style would break.
 // clang-format off
@@ -86,5 +87,11 @@ std::string PageHost::PagesBase(const Log&) {
 }
 
 void PageHost::WriteLog(const std::string& line) { emscripten_console_log(line.c_str()); }
+
+std::unique_ptr<WebSocket> PageHost::OpenWebSocket(const std::string& url) {
+  return OpenBrowserWebSocket(url);
+}
+
+std::string PageHost::DefaultPlayServer() const { return PagePlayServerUrl(); }
 
 }  // namespace pk::web

@@ -1,7 +1,8 @@
 #pragma once
 // The SDL backend in a browser page: the canvas with one WebGL2 context, paced by the
 // browser's animation frames; the fonts the page brings along; the safe area from the page's
-// insets; links in a new tab; the game's pages beside the page; the log in the browser's console.
+// insets; links in a new tab; the game's pages beside the page; the log in the browser's console;
+// the browser's WebSockets, and the match server on the page's own origin.
 
 #include "platform/sdl/sdl_host.hpp"
 
@@ -27,6 +28,8 @@ class PageHost final : public SdlHost {
   // game's own pages are served beside it.
   std::string PagesBase(const Log& log) override;
   void WriteLog(const std::string& line) override;
+  std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
+  std::string DefaultPlayServer() const override;
 };
 
 }  // namespace pk::web

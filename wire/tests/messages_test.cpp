@@ -174,7 +174,8 @@ TEST(WireCodes, RoomCodesAndTokensFromRandomBytes) {
 }
 
 // The server's match and a client's copy fed only with the applied steps, through their text,
-// agree at every turn of CPU matches; a step out of order is refused and changes nothing.
+// agree at every turn of CPU matches, and the copy makes each step as the server did; a step
+// out of order is refused and changes nothing.
 TEST(WireMachine, AClientCopyFollowsTheAppliedSteps) {
   Random random(77);
   for (int game = 0; game < 20; ++game) {
@@ -194,8 +195,19 @@ TEST(WireMachine, AClientCopyFollowsTheAppliedSteps) {
       early.version += 2;
       EXPECT_FALSE(ApplyStep(client, early));
       EXPECT_EQ(FormatMatchState(client), before);
-      ASSERT_TRUE(ApplyStep(client, step));
+      MatchStep seen;
+      ASSERT_TRUE(ApplyStep(client, step, &seen));
       ASSERT_EQ(FormatMatchState(client), FormatMatchState(server));
+      // What the client animates is what the server's machine did, the path included.
+      const MatchStep& made = *r.step;
+      EXPECT_EQ(seen.from, made.from);
+      EXPECT_EQ(seen.to, made.to);
+      EXPECT_EQ(seen.roll, made.roll);
+      EXPECT_EQ(seen.xyAction, made.xyAction);
+      EXPECT_EQ(seen.capture, made.capture);
+      EXPECT_EQ(seen.capturedValue, made.capturedValue);
+      EXPECT_EQ(seen.value, made.value);
+      EXPECT_EQ(seen.version, made.version);
       EXPECT_FALSE(ApplyStep(client, step));  // the same step twice
     }
     EXPECT_EQ(client.Winner(), server.Winner());
