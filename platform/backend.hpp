@@ -74,6 +74,9 @@ class Backend {
   // ISO 639-1 code of the system's first preferred language, lowercase: "ja", "en", ...
   virtual std::string SystemLanguage() = 0;
   virtual void OpenURL(const std::string& url) = 0;
+  // The address the game's page was opened at (a room's link carries `?room=CODE`); empty
+  // where the game is no page.
+  virtual std::string PageAddress() const { return {}; }
   // False where the game has no process of its own to end (a browser page): quitting then
   // only writes its log line.
   virtual bool CanQuit() const { return true; }

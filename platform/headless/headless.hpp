@@ -69,6 +69,7 @@ struct HeadlessOptions {
   int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
   bool canQuit = true;     // false: like a browser page, where quitting only logs
   std::string playServer;  // PlayServerUrl(): a test's own pipkings-server
+  std::string pageAddress;  // PageAddress(): as a page opened there (a room's link, say)
 };
 
 class HeadlessBackend final : public Backend {
@@ -89,6 +90,7 @@ class HeadlessBackend final : public Backend {
   std::string SystemLanguage() override { return options_.language; }
   void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
   bool CanQuit() const override { return options_.canQuit; }
+  std::string PageAddress() const override { return options_.pageAddress; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return bannerShown_; }
