@@ -6,13 +6,13 @@
 
 #include "core/board_code.hpp"
 #include "core/random.hpp"
+#include "match/online_texts.hpp"
 #include "piece/unit_controller.hpp"
 #include "platform/app.hpp"
 #include "platform/physics.hpp"
 #include "platform/scene.hpp"
 #include "platform/tween.hpp"
 #include "platform/widgets.hpp"
-#include "rules/cpu_decision.hpp"
 #include "shell/dialogue.hpp"
 #include "shell/match_options.hpp"
 #include "shell/scene_flow.hpp"
@@ -36,6 +36,31 @@ void SetShown(ObjectRef o, bool shown) {
 
 UnitController* AsController(Unit* u) { return dynamic_cast<UnitController*>(u); }
 
+// Whether the board stands as the opening lays it out: each side's dice on its home row, so
+// the dice come in with the opening's rolls (a room's match may have had rolls already).
+bool AsLaidOut(const Board& board) {
+  for (int x = 0; x < TILE_X; ++x)
+    for (int y = 0; y < TILE_Y; ++y) {
+      const PlainUnit* d = board.At({x, y});
+      const int home = y == 0 ? 0 : y == TILE_Y - 1 ? 1 : -1;
+      if ((d ? d->Type : -1) != home) return false;
+    }
+  return true;
+}
+
+// How a match the rules did not end ended, in the line under the result.
+const OnlineText* EndLine(wire::EndReason reason, bool won) {
+  using wire::EndReason;
+  switch (reason) {
+    case EndReason::GaveUp: return won ? &online_text::friendGaveUp : &online_text::youGaveUp;
+    case EndReason::Away: return won ? &online_text::friendStayedAway : &online_text::youStayedAway;
+    case EndReason::Expired: return &online_text::nobodyJoined;
+    case EndReason::None: return &online_text::roomGone;
+    case EndReason::Rules: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Start-up ---------------------------------------------------------------------------
@@ -55,8 +80,8 @@ void GameSceneDirector::Start() {
   if (mainCamera)
     if (auto* cam = mainCamera->GetComponent<Camera>()) cam->fieldOfView = BOARD_FIELD_OF_VIEW;
 
-  // 5. Two people on one device wait a little less.
-  if (!options.vsCpuFlg) rollTime -= dcriTime;
+  // 5. Two people wait a little less.
+  if (!VsCpu()) rollTime -= dcriTime;
 
   // 6. Interface as the match starts.
   if (Text* t = TextOf(textPlayer)) t->text = "";
@@ -76,8 +101,11 @@ void GameSceneDirector::Start() {
   if (imageGameset)
     if (auto* img = imageGameset->GetComponent<Image>()) img->colour = {0, 0, 0, 0};
 
-  // 7. Sides.
-  playerTurn = options.ResolvePlayerTurn(app().random());
+  // 7. Sides, and the match: RANDOM drawn first, then the opening's placing rolls (a friend's
+  // match is the room's).
+  MatchStart start = otherSide->Start(app().random());
+  playerTurn = start.playerTurn;
+  match = std::move(start.match);
   otherTurn = playerTurn == 0 ? 1 : 0;
   cpuLv = options.vsCpuLv;
 
@@ -104,28 +132,35 @@ UnitController* GameSceneDirector::MakePlayer(int i, int j, int type, Vec3 pos) 
   UnitController* uc = PlaceDie(scene(), *prefab, type, {i, j}, pos);
   uc->soundFlg = true;
   // Two players face each other across the device: each reads the numerals on their own dice.
-  SetReadFromFarSide(*uc, !options.vsCpuFlg && type != playerTurn);
+  SetReadFromFarSide(*uc, SameScreen() && type != playerTurn);
   return uc;
 }
 
 void GameSceneDirector::BuildBoard() {
   tiles = {};
   units = {};
-  // The rules draw the placing rolls (the middle dice to 1, the others to 2..5); every scene
-  // die opens with its roll to the face they drew.
-  match = MatchState::Opening(app().random());
-  LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this](GridPos cell, int type, Vec3 pos) {
+  // The rules drew the placing rolls (the middle dice to 1, the others to 2..5); every scene
+  // die opens with its roll to the face they drew. A room's match further on lies still.
+  const bool opening = AsLaidOut(match.board());
+  LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this, opening](GridPos cell, int type, Vec3 pos) {
+    if (!opening) return static_cast<UnitController*>(nullptr);
     UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
     if (const PlainUnit* placed = match.board().At(cell); die && placed)
       die->RollUnitTo(placed->Orientation());
     return die;
   });
+  if (!opening) LayDiceStill();
 }
 
 bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
   BoardParse parsed = ParseBoardCode(code);
   if (!parsed.board) return false;
   match = MatchState(*parsed.board);
+  LayDiceStill();
+  return true;
+}
+
+void GameSceneDirector::LayDiceStill() {
   for (auto& column : units)
     for (Unit*& u : column) {
       if (auto* uc = AsController(u)) app().Destroy(uc->object());
@@ -134,7 +169,7 @@ bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
   selectUnit = nullptr;
   for (int x = 0; x < TILE_X; ++x)
     for (int y = 0; y < TILE_Y; ++y) {
-      const PlainUnit* d = parsed.board->At({x, y});
+      const PlainUnit* d = match.board().At({x, y});
       if (!d) continue;
       const Vec3 pos = CellPosition({x, y});
       UnitController* uc = MakePlayer(x, y, d->Type, pos);
@@ -142,7 +177,6 @@ bool GameSceneDirector::LayoutBoardForTest(std::string_view code) {
       uc->object().SetPosition({pos.x, UnitController::PUT_HEIGHT, pos.z});
       units[x][y] = uc;
     }
-  return true;
 }
 
 // --- Frame loop -------------------------------------------------------------------------
@@ -153,9 +187,15 @@ void GameSceneDirector::Update() {
     app().Quit();
     return;
   }
+  // Online, the room is heard in every mode, waits and dialogs included.
+  TakeNotices();
   if (isWait()) return;
   // An open confirm dialog holds the match; the wait above has still run down.
   if (app().FindWithTag(Dialogue::TAG)) return;
+  if (onlineEnd && (nowMode == NORMAL || nowMode == TURN_CHANGE)) {
+    ShowGameSet();
+    nextMode = SAVE;
+  }
 
   switch (nowMode) {
     case SAVE: saveMode(); break;
@@ -222,8 +262,8 @@ void GameSceneDirector::normalMode() {
     }
   }
 
-  if (options.vsCpuFlg && nowPlayer != playerTurn) {
-    cpuTurn();
+  if (!otherSide->TapsChoose(match)) {
+    otherSideTurn();
     return;
   }
 
@@ -242,17 +282,7 @@ Object* GameSceneDirector::HeldDieTile(const Object& die) const {
   return tiles[selectUnit->Pos.x][selectUnit->Pos.y].get();
 }
 
-void GameSceneDirector::cpuTurn() {
-  App& a = app();
-  auto log = [&a](std::string_view line) { a.Log(std::string(line)); };
-  const CpuChoice choice = DecideCpuMove(match, cpuLv, a.random(), CpuTrace::Of(log));
-  if (!choice.die || !OnBoard(choice.tile)) return;
-  auto* die = AsController(units[choice.die->Pos.x][choice.die->Pos.y]);
-  if (!die) return;
-  selectUnit = die;
-  selectUnit->SelectUnit(true);
-  tapTile(*tiles[choice.tile.x][choice.tile.y]);
-}
+void GameSceneDirector::otherSideTurn() { PlayNext(); }
 
 void GameSceneDirector::tapTile(Object& tile) {
   const Vec3 p = tile.Position();
@@ -272,7 +302,7 @@ void GameSceneDirector::tapTile(Object& tile) {
     // Roll in place; a refused roll (the side's only king) puts the die down.
     if (!rollSelected()) DropSelection();
   } else if (selectUnit && selectUnit->Type == nowPlayer) {
-    moveSelected({x, y}, target);
+    moveSelected({x, y});
   } else if (target && target->Type != nowPlayer && target != selectUnit) {
     // Show an opposing die's reach.
     app().Log("choose enemy");
@@ -294,21 +324,65 @@ void GameSceneDirector::DropSelection() {
 
 bool GameSceneDirector::rollSelected() {
   const GridPos at = selectUnit->Pos;
-  const StepResult rolled = match.Apply({at, at}, app().random());
-  if (!rolled) return false;
+  if (match.Check({at, at}) != StepRefusal::None) return false;
+  Choose({at, at});
+  return true;
+}
+
+void GameSceneDirector::moveSelected(GridPos to) {
+  const GridPos from = selectUnit->Pos;
+  if (match.Check({from, to}) != StepRefusal::None) {
+    app().Log("move");
+    DropSelection();
+    return;
+  }
+  Choose({from, to});
+}
+
+void GameSceneDirector::Choose(MatchChoice choice) {
+  otherSide->Chose(match, choice);
+  PlayNext();
+}
+
+void GameSceneDirector::PlayNext() {
+  if (std::optional<SidePlay> play = otherSide->NextPlay(match, app().random())) PlayStep(*play);
+}
+
+void GameSceneDirector::PlayStep(const SidePlay& play) {
+  const GridPos from = play.choice.from;
+  if (!OnBoard(from) || !OnBoard(play.choice.to)) return;
+  auto* die = AsController(units[from.x][from.y]);
+  if (!die) return;
+  // The computer's die, and the friend's, is held up first, as a person's is by the tap.
+  if (die != selectUnit) {
+    DropSelection();
+    selectUnit = die;
+    selectUnit->SelectUnit(true);
+  }
+  if (play.choice.IsRoll()) {
+    ShowRoll(play);
+  } else {
+    ShowMove(play);
+  }
+}
+
+void GameSceneDirector::ShowRoll(const SidePlay& play) {
+  const GridPos at = play.choice.from;
+  const StepResult rolled = play.rolledTo ? match.Apply(play.choice, *play.rolledTo) : match.Apply(play.choice, app().random());
+  if (!rolled) return;
   app().Log("roll");
   lastMoveMark.MoveStarts(at, at);
   selectUnit->RollUnitTo(rolled.step->orientation);
   waitTimer = rollTime;
   selectUnit = nullptr;
   nextMode = TURN_CHANGE;
-  return true;
 }
 
-void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
+void GameSceneDirector::ShowMove(const SidePlay& play) {
   app().Log("move");
-  const GridPos from = selectUnit->Pos;
-  const StepResult moved = match.Apply({from, to}, app().random());
+  const GridPos from = play.choice.from, to = play.choice.to;
+  UnitController* target = AsController(units[to.x][to.y]);
+  const StepResult moved = match.Apply(play.choice, app().random());
   if (!moved) {
     DropSelection();
     return;
@@ -330,7 +404,7 @@ void GameSceneDirector::moveSelected(GridPos to, UnitController* target) {
                       std::abs(from.y - to.y));
 
   waitTimer = static_cast<float>(step.value) * 0.1f + 0.5f;
-  if (!options.vsCpuFlg) waitTimer -= dcriTime;
+  if (!VsCpu()) waitTimer -= dcriTime;
 
   // The picture follows at once; a captured die is off the grid while it still shrinks.
   MoveUnit(units, from, to);
@@ -396,14 +470,18 @@ void GameSceneDirector::Set1PLayout() {
 }
 
 void GameSceneDirector::turnChangeMode() {
-  if (turnCount == 0 && interfaceGroup)
-    Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
+  // The first turn change (a room's match may have counted its first turn already).
+  if (!interfaceShownFlg && interfaceGroup) Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
+  interfaceShownFlg = true;
   if (match.TurnChange()) {
     // A person to move sees what the other side just did; the computer needs no reminder.
-    if (!options.vsCpuFlg || nowPlayer == playerTurn) lastMoveMark.Show();
+    if (SameScreen() || nowPlayer == playerTurn) lastMoveMark.Show();
     Text* turnText = TextOf(textPlayer);
-    if (options.vsCpuFlg) {
+    if (VsCpu()) {
       if (turnText) turnText->text = "[Lv." + std::to_string(cpuLv) + "] TURN:" + TurnNumber();
+    } else if (Online()) {
+      const OnlineText& whose = nowPlayer == playerTurn ? online_text::you : online_text::friendTurn;
+      if (turnText) turnText->text = "TURN:" + TurnNumber() + "   " + whose.In(options.JapaneseFlg);
     } else {
       // The texts face whoever is to move.
       if (nowPlayer != playerTurn) {
@@ -417,8 +495,11 @@ void GameSceneDirector::turnChangeMode() {
     nextMode = NORMAL;
     return;
   }
+  ShowGameSet();
+  nextMode = SAVE;
+}
 
-  // The match is over.
+void GameSceneDirector::ShowGameSet() {
   TweenScheduler& tw = Tweens();
   const ObjectRef self = object();
   if (imageGameset) {
@@ -438,18 +519,20 @@ void GameSceneDirector::turnChangeMode() {
 
   ShowResult();
 
-  SetShown(buttonRetry, true);
+  // A rematch online is a new room.
+  if (!Online()) SetShown(buttonRetry, true);
   if (Text* t = TextOf(textInfo)) t->colour.a = 0;
   if (textInfo) tw.Fade(textInfo, 1, 2).SetLink(self);
   if (resultBand) tw.Fade(resultBand, 0.8f, 1).SetLink(self);  // dark before the flash peaks
-  nextMode = SAVE;
 }
 
 void GameSceneDirector::ShowResult() {
-  playerWinFlg = match.Winner() == playerTurn;
+  const int winner = onlineEnd ? onlineEnd->winner : match.Winner();
+  playerWinFlg = winner == playerTurn;
+  if (Online()) return ShowOnlineResult(winner);
 
   Text* info = TextOf(textInfo);
-  if (options.vsCpuFlg) {
+  if (VsCpu()) {
     Text* unlock = TextOf(textUnlock);
     std::string infoText, unlockText;
     if (playerWinFlg) {
@@ -487,9 +570,24 @@ void GameSceneDirector::ShowResult() {
   SetShown(buttonShiftTurn, true);
 }
 
+void GameSceneDirector::ShowOnlineResult(int winner) {
+  friendAwaitedFlg = friendAwayFlg = false;
+  linkDown = nullptr;
+  linkWordTimer = 0;
+  ShowLinkNotice();
+  const bool japanese = options.JapaneseFlg;
+  if (Text* info = TextOf(textInfo)) info->text = winner < 0 ? online_text::noGame.In(japanese) : playerWinFlg ? "WIN!" : "LOSE";
+  const OnlineText* line = onlineEnd ? EndLine(onlineEnd->reason, playerWinFlg) : nullptr;
+  if (Text* unlock = TextOf(textUnlock)) {
+    unlock->text = line ? line->In(japanese) : "";
+    unlock->colour.a = 0;
+    Tweens().Fade(textUnlock, 1, 2).SetLink(object());
+  }
+}
+
 void GameSceneDirector::saveMode() {
   auto& levels = options.clearLevelAry;
-  if (options.vsCpuFlg && playerWinFlg && cpuLv >= 0 && cpuLv < MatchOptions::LEVEL_MAX &&
+  if (VsCpu() && playerWinFlg && cpuLv >= 0 && cpuLv < MatchOptions::LEVEL_MAX &&
       levels[cpuLv] != MatchOptions::LEVEL_CLEARED) {
     levels[cpuLv] = MatchOptions::LEVEL_CLEARED;
     if (cpuLv <= 8) levels[cpuLv + 1] = MatchOptions::LEVEL_OPEN;
@@ -531,12 +629,96 @@ void GameSceneDirector::ShowDialog() {
   Object& d = scene().Instantiate(*dialog, root.get(), false);
   auto* dialogue = d.GetComponent<Dialogue>();
   if (!dialogue) return;
+  // Online, leaving a match that goes on gives it up.
+  const bool givesUp = Online() && nowMode != SAVE && nowMode != RESULT;
   if (dialogue->textDialog)
-    dialogue->textDialog->text = options.JapaneseFlg ? dialog_Ja : dialog_En;
+    dialogue->textDialog->text = givesUp ? online_text::giveUpDialog.In(options.JapaneseFlg)
+                                 : options.JapaneseFlg ? dialog_Ja : dialog_En;
   App& a = app();
-  dialogue->FixDialog = [&a](DialogResult) {
+  OtherSide& side = *otherSide;
+  dialogue->FixDialog = [&a, &side](DialogResult) {
+    side.Leave();
     ChangeScene(a, TITLE_SCENE);
   };
+}
+
+// --- Online -----------------------------------------------------------------------------
+
+void GameSceneDirector::TakeNotices() {
+  using Kind = SideNotice::Kind;
+  if (linkWordTimer > 0) {
+    linkWordTimer -= app().DeltaTime();
+    if (linkWordTimer <= 0) ShowLinkNotice();
+  }
+  for (SideNotice& n : otherSide->Update(app().Time())) {
+    const char* word = nullptr;
+    switch (n.kind) {
+      case Kind::FriendAwaited: friendAwaitedFlg = true; break;
+      case Kind::FriendJoined:
+        friendAwaitedFlg = friendAwayFlg = false;
+        word = online_text::friendJoined.In(options.JapaneseFlg);
+        break;
+      case Kind::FriendAway: friendAwayFlg = true; break;
+      case Kind::FriendBack:
+        friendAwayFlg = false;
+        word = online_text::friendBack.In(options.JapaneseFlg);
+        break;
+      case Kind::LinkLost:
+        app().Log("online: link lost (" + n.text + ")");
+        linkDown = &online_text::linkLost;
+        break;
+      case Kind::LinkRetrying: linkDown = &online_text::linkRetrying; break;
+      case Kind::LinkBack:
+        app().Log("online: linked again");
+        linkDown = nullptr;
+        word = online_text::linkBack.In(options.JapaneseFlg);
+        break;
+      case Kind::MatchReplaced: FollowServer(*n.match); break;
+      case Kind::Refused:
+        // The held die goes down: the player chooses again.
+        app().Log("online: refused (" + n.text + ")");
+        DropSelection();
+        break;
+      case Kind::Ended:
+        // One the rules made, the turn change finds on the match itself.
+        if (n.reason != wire::EndReason::Rules && !onlineEnd) onlineEnd = std::move(n);
+        break;
+      case Kind::RoomGone:
+        app().Log("online: the room is gone (" + n.text + ")");
+        if (!onlineEnd) onlineEnd = SideNotice::Of(Kind::RoomGone);
+        break;
+    }
+    if (word) {
+      linkWord = word;
+      linkWordTimer = LINK_NOTICE_SECONDS;
+    }
+    ShowLinkNotice();
+  }
+}
+
+void GameSceneDirector::ShowLinkNotice() {
+  Text* t = TextOf(textLink);
+  if (!t) return;
+  const bool japanese = options.JapaneseFlg;
+  const char* line = linkDown           ? linkDown->In(japanese)
+                     : friendAwayFlg    ? online_text::friendAway.In(japanese)
+                     : friendAwaitedFlg ? online_text::friendAwaited.In(japanese)
+                     : linkWordTimer > 0 ? linkWord
+                                         : "";
+  t->text = line ? line : "";
+}
+
+void GameSceneDirector::FollowServer(const MatchState& server) {
+  if (nowMode == SAVE || nowMode == RESULT) return;
+  // The match as it stands once the step being shown has had its turn change.
+  MatchState mine = match;
+  if (mine.phase() == MatchPhase::TurnChange) mine.TurnChange();
+  if (FormatMatchState(mine) == FormatMatchState(server)) return;
+  app().Log("online: the board follows the server's");
+  match = server;
+  ResetMovableTiles();
+  LayDiceStill();
+  nextMode = TURN_CHANGE;
 }
 
 }  // namespace pk

@@ -3,12 +3,23 @@
 // timers, turns taps into choices for the match's rules (rules/match_state.hpp), animates what
 // they apply, shows the turn and the result.
 //
+// The other side (`otherSide`, online/other_side.hpp) says how the match starts, whose taps
+// choose and which step plays next: a second person on this screen, the CPU (match/
+// other_sides.hpp), or a friend far away through an online room (FriendSide). The scene picks
+// it as it is built (MakeOtherSide): a friend when the session holds an online room with its
+// match (OnlineRoom, online/online_room.hpp), which the scene then owns; otherwise the match
+// options' VS CPU or VS PLAYER. Online, a quiet line under the turn text (`textLink`) says
+// when the friend is away or this player's link is down, the TITLE button's dialog gives the
+// match up, and the result says how a match given up or left ended.
+//
 // The rules hold the match in `match`; the scene's dice are its picture. The grid `units`
 // points at those live dice and follows each applied step at once: a die leaves it the moment
 // it is captured (long before its object is destroyed), so `units`[x][y]->Pos == (x, y) holds
 // after every step, and every cell holds the die of the same side as the rules' board.
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +28,7 @@
 #include "core/movement.hpp"
 #include "core/unit.hpp"
 #include "match/last_move_mark.hpp"
+#include "online/other_side.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/math.hpp"
 #include "platform/object.hpp"
@@ -27,13 +39,15 @@
 namespace pk {
 
 struct MatchOptions;
+struct OnlineText;
 class UnitController;
 
 class GameSceneDirector final : public Component {
  public:
   enum MODE { NONE = -1, NORMAL = 0, TURN_CHANGE = 1, SAVE = 2, RESULT = 3 };
 
-  explicit GameSceneDirector(MatchOptions& appOptions) : options(appOptions) {}
+  GameSceneDirector(MatchOptions& appOptions, std::unique_ptr<OtherSide> side)
+      : options(appOptions), otherSide(std::move(side)) {}
 
   static constexpr int TILE_X = pk::TILE_X;
   static constexpr int TILE_Y = pk::TILE_Y;
@@ -72,6 +86,7 @@ class GameSceneDirector final : public Component {
   ObjectRef buttonRetry;
   ObjectRef buttonNextLevel;
   ObjectRef buttonShiftTurn;
+  ObjectRef textLink;  // online only: the friend away, this player's link down
   Material materialDotDiceWhite = Material::DotDiceWhite;
   Material materialDotDiceBlack = Material::DotDiceBlack;
   Material materialNumberDiceWhite = Material::NumberDiceWhite;
@@ -81,6 +96,8 @@ class GameSceneDirector final : public Component {
   // --- Match state ------------------------------------------------------------------------
   // The app's: what this match is; the result buttons change the level and the side.
   MatchOptions& options;
+  // Whose taps choose and what plays next (never null).
+  std::unique_ptr<OtherSide> otherSide;
   // The rules' side of the match: board, records, sides, turn count. The game's names below
   // read it; only its own steps change it.
   MatchState match;
@@ -105,6 +122,19 @@ class GameSceneDirector final : public Component {
   // The decision of the last turn change that ended the match: playerTurn (the user, or 1P)
   // won. saveMode reads it.
   bool playerWinFlg = false;
+  bool interfaceShownFlg = false;  // the first turn change has faded the interface in
+
+  // Online: how the link and the friend stand, for `textLink`; a short word ("FRIEND BACK")
+  // shows for LINK_NOTICE_SECONDS.
+  bool friendAwaitedFlg = false;
+  bool friendAwayFlg = false;
+  const OnlineText* linkDown = nullptr;  // this player's link: lost, or retrying
+  const char* linkWord = nullptr;  // the short word while linkWordTimer runs
+  float linkWordTimer = 0;
+  static constexpr float LINK_NOTICE_SECONDS = 2.5f;
+  // An end the rules did not make (given up, away too long, nobody joined, the room gone),
+  // shown as soon as no wait runs.
+  std::optional<SideNotice> onlineEnd;
 
   // The banner at the bottom: shown a second after the match starts, removed while the game
   // is in the background.
@@ -150,8 +180,14 @@ class GameSceneDirector final : public Component {
     return pk::getMovableTiles(match.units(), unit);
   }
 
-  // The computer's turn: decides on the rules' board and carries the choice out as a tap.
-  void cpuTurn();
+  // The turn of the side whose taps do not choose here, the computer's or the friend's: its
+  // next play, when it has one, shown as the computer's always was.
+  void otherSideTurn();
+
+  // Which side this is.
+  bool VsCpu() const { return otherSide->kind() == OtherSideKind::Cpu; }
+  bool SameScreen() const { return otherSide->kind() == OtherSideKind::SameScreen; }
+  bool Online() const { return otherSide->kind() == OtherSideKind::Friend; }
 
   // Tests only: replaces the dice with the position of a board code, lying still on their
   // tiles, and the match with one about to open on it. Meant for the start-up wait, before the
@@ -165,9 +201,22 @@ class GameSceneDirector final : public Component {
   void dieTap(Object& die);
   void backgroundTap();
   bool rollSelected();
-  void moveSelected(GridPos to, UnitController* target);
+  void moveSelected(GridPos to);
+  // A choice the rules allow: to the other side, whose play (at once, for a local side) shows.
+  void Choose(MatchChoice choice);
+  void PlayNext();
+  void PlayStep(const SidePlay& play);
+  void ShowRoll(const SidePlay& play);
+  void ShowMove(const SidePlay& play);
   void DropSelection();
+  // The dice of `match` lying still on their tiles, in place of those on the grid.
+  void LayDiceStill();
+  void TakeNotices();
+  void FollowServer(const MatchState& server);
+  void ShowLinkNotice();
+  void ShowGameSet();
   void ShowResult();
+  void ShowOnlineResult(int winner);
   void Set2PLayout();
   void Set1PLayout();
   std::string TurnNumber() const;

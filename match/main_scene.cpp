@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "match/game_scene_director.hpp"
+#include "match/other_sides.hpp"
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
 #include "platform/render.hpp"
@@ -30,6 +31,8 @@ constexpr Vec2 TITLE_BUTTON{260, 140};
 // The turn text beside the title button in portrait ("[Lv.9] TURN:30" at its size on a
 // 1080-wide canvas), and the left column it stands in, on two lines, in landscape.
 constexpr float TURN_TEXT_WIDTH = 760;
+// Online: the line under the turn text ("相手の接続が切れました" at its size).
+constexpr Vec2 LINK_LINE{760, 70};
 constexpr float COLUMN = 440;
 
 // The result block over the board's centre, from top to bottom: the game-set text (over the
@@ -81,6 +84,11 @@ void FollowBoard(const MatchWidgets& w, const ScreenShape& shape, Rect board) {
 }  // namespace
 
 void BuildMainScene(Scene& s) {
+  // A friend's match when the session holds an online room; the scene owns it from here on.
+  MatchOptions& options = MatchOptions::Of(s.app());
+  std::unique_ptr<OtherSide> side = MakeOtherSide(s.app(), options);
+  const OtherSideKind kind = side->kind();
+
   // The sound service first, so that it starts before the director (and the match also runs
   // on its own, without the title in front of it).
   BuildSoundManager(s);
@@ -117,6 +125,11 @@ void BuildMainScene(Scene& s) {
   Object& textPlayer = kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
   Rt(textPlayer).Fill();
 
+  // Online: a quiet line under the turn text, for the friend away or the link down.
+  Object* textLink = nullptr;
+  if (kind == OtherSideKind::Friend)
+    textLink = &kit::MakeText(s, playerSlot, "textLink", "", {0.5f, 0}, {0, -LINK_LINE.y / 2}, LINK_LINE, 48, IVORY);
+
   Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {TITLE_BUTTON.x / 2 + 30, -(TITLE_BUTTON.y / 2 + 20)},
                              TITLE_BUTTON, 52, SLATE);
 
@@ -138,7 +151,7 @@ void BuildMainScene(Scene& s) {
   Object& root = kit::Layer(s, canvas, "root");
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>(MatchOptions::Of(s.app()));
+  auto& d = s.Create("GameSceneDirector").AddComponent<GameSceneDirector>(options, std::move(side));
   d.mainCamera = board.camera;
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
@@ -157,15 +170,17 @@ void BuildMainScene(Scene& s) {
   d.buttonRetry = retry;
   d.buttonNextLevel = next;
   d.buttonShiftTurn = shift;
+  if (textLink) d.textLink = *textLink;
 
   // --- Layout -------------------------------------------------------------------------------
   // After the director, so the camera it turns for black is placed turned from the start.
   auto& layout = s.Create("Layout").AddComponent<BoardLayout>();
   layout.canvas = canvas;
   layout.camera = board.camera;
-  // Two players: the turn text moves down for 2P.
-  const float shift2P = d.options.vsCpuFlg ? 0 : GameSceneDirector::TEXT_PLAYER_2P_SHIFT;
+  // Two players on this screen: the turn text moves down for 2P.
+  const float shift2P = kind == OtherSideKind::SameScreen ? GameSceneDirector::TEXT_PLAYER_2P_SHIFT : 0;
   layout.keepClear = {{title}, {playerSlot, shift2P}};
+  if (textLink) layout.keepClear.push_back({*textLink});
   // The texts stand on one side in landscape: the board keeps as clear of the other, so it
   // stands in the middle of the window.
   layout.balanced = true;

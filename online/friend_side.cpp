@@ -15,6 +15,14 @@ MatchStart FriendSide::Start(Random&) {
 std::vector<SideNotice> FriendSide::Update(double now) {
   using Kind = SideNotice::Kind;
   std::vector<SideNotice> out;
+  if (!told_) {
+    told_ = true;
+    if (!room_.friendJoined()) {
+      out.push_back(SideNotice::Of(Kind::FriendAwaited));
+    } else if (!room_.friendPresent()) {
+      out.push_back(SideNotice::Of(Kind::FriendAway));
+    }
+  }
   if (resync_ && room_.match()) {
     resync_ = false;
     plays_.clear();
@@ -33,7 +41,7 @@ std::vector<SideNotice> FriendSide::Update(double now) {
             n.kind = Kind::MatchReplaced;
             n.match = e.view.match;
           } else if constexpr (std::is_same_v<T, FriendPresence>) {
-            n.kind = e.present ? Kind::FriendBack : Kind::FriendAway;
+            n.kind = e.arrived ? Kind::FriendJoined : e.present ? Kind::FriendBack : Kind::FriendAway;
           } else if constexpr (std::is_same_v<T, MatchEnded>) {
             n.kind = Kind::Ended;
             n.winner = e.winner;

@@ -5,6 +5,7 @@
 // the step was made; this player's choices go to the server.
 
 #include <deque>
+#include <memory>
 
 #include "online/other_side.hpp"
 #include "online/room_client.hpp"
@@ -15,11 +16,14 @@ class FriendSide final : public OtherSide {
  public:
   // `room` holds a seat and its state (a MatchSynced came) and outlives this.
   explicit FriendSide(RoomClient& room) : room_(room) {}
+  // The same, owning the room: the match scene's, taken from the session (OnlineRoom).
+  explicit FriendSide(std::unique_ptr<RoomClient> room) : owned_(std::move(room)), room_(*owned_) {}
 
   OtherSideKind kind() const override { return OtherSideKind::Friend; }
   // The seat's side and the room's match as the client has it now.
   MatchStart Start(Random& random) override;
   // Polls the room (RoomClient::Update): its steps wait for NextPlay, the rest are notices.
+  // The first call says first how the friend stands: not yet joined (FriendAwaited) or away.
   std::vector<SideNotice> Update(double now) override;
   // This seat's turn, every step of the server's shown, and the link up.
   bool TapsChoose(const MatchState& match) const override;
@@ -32,7 +36,9 @@ class FriendSide final : public OtherSide {
   RoomClient& room() const { return room_; }
 
  private:
+  std::unique_ptr<RoomClient> owned_;
   RoomClient& room_;
+  bool told_ = false;                    // the friend's standing, at the first Update
   std::deque<wire::AppliedStep> plays_;  // applied by the server, not yet by the director
   bool resync_ = false;                  // the director's match went astray: send the room's
 };

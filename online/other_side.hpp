@@ -20,19 +20,20 @@
 //   TURN_CHANGE:  match.TurnChange(), as today.
 //   TITLE's OK:   other.Leave(); back to the title.
 //
-// The three, as the director's code paths are today:
+// The three, as the director's code paths are today (match/other_sides.hpp has the first two):
 //   a person here  Start: playerTurnNum (RANDOM drawn), MatchState::Opening. TapsChoose:
 //                  always (1P and 2P share the screen). Chose: kept; NextPlay hands it back
 //                  at once with no rolledTo (the match's generator rolls). No notices.
 //   the CPU        The same, but TapsChoose only on playerTurn's turns; on the CPU's turns
 //                  NextPlay is DecideCpuMove (rules/cpu_decision.hpp) on the match, which the
-//                  director shows as today (SelectUnit(true), then the tap on the tile).
+//                  director shows as today (the die held up, then the step).
 //   a friend       FriendSide: Start is the room's match; TapsChoose on this seat's turns
 //                  while the link holds; Chose asks the server; NextPlay gives each step the
 //                  server applied (the friend's and this player's own), with its rolledTo.
 //
 // A play comes only while the director's match awaits a choice, and it is legal on that
-// match: the director applies it and it cannot be refused.
+// match: the director applies it and it cannot be refused. Chose is followed by NextPlay in
+// the same frame, so a local side's step is drawn and shown exactly when it always was.
 
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ struct SidePlay {
 // What happened outside the rules, for the screen to show (online only).
 struct SideNotice {
   enum class Kind {
+    FriendAwaited,  // nobody has joined the room yet: this player's taps wait for the friend
+    FriendJoined,   // the friend came: the match can begin
     FriendAway,     // the friend's seat lost its connection (empty for 60 s, it loses)
     FriendBack,     // the friend is back
     LinkLost,       // this player's link dropped; `retryIn` s to the next try
@@ -83,6 +86,12 @@ struct SideNotice {
   wire::EndReason reason = wire::EndReason::None;
   std::optional<MatchState> match;
   std::string text;  // English, for the log
+
+  static SideNotice Of(Kind kind) {
+    SideNotice n;
+    n.kind = kind;
+    return n;
+  }
 };
 
 class OtherSide {

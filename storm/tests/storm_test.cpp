@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "core/board_code.hpp"
 #include "core/unit.hpp"
 #include "match/game_scene_director.hpp"
+#include "match/other_sides.hpp"
 #include "platform/scratch_folder.hpp"
 #include "storm/storm.hpp"
 #include "shell/match_options.hpp"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
   MatchOptions options;
-  GameSceneDirector m(options);
+  GameSceneDirector m(options, std::make_unique<SameScreenSide>(options));
   PlainUnit a(0, {0, 0}, 1), b(1, {4, 4}, 1);
   m.units[0][0] = &a;
   m.units[4][4] = &b;
