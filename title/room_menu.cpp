@@ -18,8 +18,6 @@ namespace pk {
 
 namespace rt = room_texts;
 
-RoomSession& RoomSession::Of(App& app) { return app.Session<RoomSession>(); }
-
 RoomMenu::~RoomMenu() = default;
 
 RoomMenu* FindRoomMenu(const Scene& scene) {
@@ -30,7 +28,7 @@ RoomMenu* FindRoomMenu(const Scene& scene) {
 // --- Start-up and frame ------------------------------------------------------------------
 
 void RoomMenu::Start() {
-  RoomSession& session = RoomSession::Of(app());
+  OnlineRoom& session = OnlineRoom::Of(app());
   // A title that starts has no match going on: a room left from the last one is done.
   session.room.reset();
 
@@ -53,8 +51,8 @@ void RoomMenu::Start() {
 
   // A page opened from a room's link joins that room, once a run: the title it comes back
   // to after the match is the plain one.
-  if (session.linkRead) return;
-  session.linkRead = true;
+  if (session.linkFollowed) return;
+  session.linkFollowed = true;
   typed_ = RoomCodeInAddress(app().backend().PageAddress());
   if (typed_.empty()) return;
   app().Log("room link: " + typed_);
@@ -75,7 +73,7 @@ void RoomMenu::Update() {
   }
   // Once the match scene is on its way, the room's news waits for it.
   if (stage_ == Stage::Starting) return;
-  RoomSession& session = RoomSession::Of(app());
+  OnlineRoom& session = OnlineRoom::Of(app());
   if (!session.room) return;
   for (const RoomEvent& event : session.room->Update(app().Time())) {
     Take(event);
@@ -168,7 +166,7 @@ void RoomMenu::ShowChoice() {
   if (buttonVSPStart) buttonVSPStart->SetActive(!online_);
 }
 
-void RoomMenu::SetStatus(const RoomText* text) {
+void RoomMenu::SetStatus(const OnlineText* text) {
   status_ = text;
   const char* shown = status();
   kit::SetText(textRoomStatus, shown);
@@ -220,7 +218,7 @@ void RoomMenu::PlayPress(ObjectRef button) {
 }
 
 void RoomMenu::ShowForTest(const std::string& code, const std::string& link,
-                           const RoomText* status) {
+                           const OnlineText* status) {
   ShowRoomCode(code, link);
   typed_ = code;
   ShowTyped();
@@ -259,7 +257,7 @@ void RoomMenu::ClickJoinRoom() {
 
 void RoomMenu::Ask(bool open) {
   App& a = app();
-  RoomSession& session = RoomSession::Of(a);
+  OnlineRoom& session = OnlineRoom::Of(a);
   session.room = std::make_unique<RoomClient>(a.backend(), a.backend().PlayServerUrl());
   static constexpr wire::FirstMove FIRST_MOVES[] = {wire::FirstMove::First, wire::FirstMove::Second,
                                                     wire::FirstMove::Random};
@@ -277,7 +275,7 @@ void RoomMenu::Ask(bool open) {
 void RoomMenu::Refused(wire::RefusalReason reason) {
   using R = wire::RefusalReason;
   app().Log(std::string("room refused: ") + wire::RefusalReasonName(reason));
-  const RoomText* text = &rt::BUSY;
+  const OnlineText* text = &rt::BUSY;
   if (reason == R::NoRoom) text = &rt::NO_ROOM;
   if (reason == R::RoomFull) text = &rt::ROOM_FULL;
   if (reason == R::TooManyRooms || reason == R::TooManyJoins) text = &rt::TOO_MANY;
@@ -294,7 +292,7 @@ void RoomMenu::StartMatch() {
 }
 
 void RoomMenu::DropRoom(bool endIt) {
-  std::unique_ptr<RoomClient>& room = RoomSession::Of(app()).room;
+  std::unique_ptr<RoomClient>& room = OnlineRoom::Of(app()).room;
   stage_ = Stage::Idle;
   UpdateJoinKey();
   if (!room) return;

@@ -2,7 +2,7 @@
 // The title's online screens: the VS PLAYER panel's choice between this screen (the match on
 // one screen, as it always was) and online; the room panel (opening a room, its code shown big
 // with its link, the wait for the friend, cancel); the keypad (the 22 characters of a room
-// code, delete and join). A room lives in the app's session (RoomSession), so the match scene
+// code, delete and join). A room lives in the app's session (OnlineRoom), so the match scene
 // plays on in it once the friend has come; the title only opens or joins it.
 //
 // A page opened from a room's link (`?room=CODE`, Backend::PageAddress) goes straight to the
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "online/online_room.hpp"
 #include "online/room_client.hpp"
 #include "platform/object.hpp"
 #include "shell/match_options.hpp"
@@ -23,13 +24,6 @@ namespace pk {
 
 class App;
 class TitleSceneDirector;
-
-// What crosses from the title to the match: the room the friend's match plays in.
-struct RoomSession {
-  std::unique_ptr<RoomClient> room;
-  bool linkRead = false;  // the page's link has been followed (once a run)
-  static RoomSession& Of(App& app);
-};
 
 class RoomMenu final : public Component {
  public:
@@ -85,7 +79,7 @@ class RoomMenu final : public Component {
   void ShowLanguage();
   // Both panels as a room and a status would leave them, with no server: for the checks of
   // the layout and the pictures; the game never calls it.
-  void ShowForTest(const std::string& code, const std::string& link, const RoomText* status);
+  void ShowForTest(const std::string& code, const std::string& link, const OnlineText* status);
 
   // What the screens show.
   bool online() const { return online_; }
@@ -104,7 +98,7 @@ class RoomMenu final : public Component {
 
   void ShowChoice();
   void SetTexts();
-  void SetStatus(const RoomText* text);
+  void SetStatus(const OnlineText* text);
   void ShowTyped();
   void UpdateJoinKey();
   void Ask(bool open);
@@ -125,7 +119,7 @@ class RoomMenu final : public Component {
   Stage stage_ = Stage::Idle;
   std::string typed_;
   std::string code_, link_;  // the room's, once opened
-  const RoomText* status_ = nullptr;
+  const OnlineText* status_ = nullptr;
   // A cancelled room, told that it is given up, until it hears its end.
   std::unique_ptr<RoomClient> closing_;
   double closingSince_ = 0;

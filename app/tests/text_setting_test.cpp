@@ -277,11 +277,11 @@ TEST_P(TextSettingTest, TheOnlineScreens) {
     for (const int panel : {TitleSceneDirector::PANEL_ROOM, TitleSceneDirector::PANEL_KEYPAD}) {
       d->FadeTween(panel);
       Frames(40);
-      for (const RoomText* status : room_texts::STATUSES) {
+      for (const OnlineText* status : room_texts::STATUSES) {
         m->ShowForTest("C4FK7M", "https://play.pipkings.example/games/index.html?room=C4FK7M",
                        status);
         Frames(1);
-        CheckFrame(lang + "panel " + std::to_string(panel) + ": " + status->en);
+        CheckFrame(lang + "panel " + std::to_string(panel) + ": " + status->text_En);
       }
     }
   }
@@ -332,7 +332,7 @@ TEST(TextSettingAtEveryWidthTest, EveryTextOfBothLanguages) {
   for (const auto* texts : {&tutorialTitleAry_Ja, &tutorialTitleAry_En, &tutorialDiscriptionAry_Ja,
                             &tutorialDiscriptionAry_En})
     all.insert(all.end(), texts->begin(), texts->end());
-  for (const RoomText* t : room_texts::ALL) all.insert(all.end(), {t->en, t->ja});
+  for (const OnlineText* t : room_texts::ALL) all.insert(all.end(), {t->text_Ja, t->text_En});
   for (const std::string& t : all) {
     TextStyle style;
     style.pixelSize = 24;

@@ -81,7 +81,7 @@ class RoomMenuTest : public ::testing::Test {
     const auto& history = h->app().Fader().History();
     return !history.empty() && history.back().scene == MAIN_SCENE;
   }
-  RoomClient* Room() const { return RoomSession::Of(h->app()).room.get(); }
+  RoomClient* Room() const { return OnlineRoom::Of(h->app()).room.get(); }
 
   // A room the test's own client opens, its code.
   std::string OpenedBy(PlayClient& friendClient, wire::FirstMove first = wire::FirstMove::First) {
@@ -148,7 +148,7 @@ TEST_F(RoomMenuTest, TheKeypadTypesSixCharactersAndJoinWaitsForThem) {
   ToOnline();
   PressAndSettle(m->buttonJoinRoom);
   ASSERT_TRUE(Shown(d->panelKeypad));
-  EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::ENTER_CODE.en);
+  EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::ENTER_CODE.text_En);
   ASSERT_EQ(std::string(RoomMenu::KEYS, ' ').size(), wire::ROOM_CODE_ALPHABET.size());
   for (int i = 0; i < RoomMenu::KEYS; ++i)
     EXPECT_EQ(kit::GetText(m->keys[i]), std::string(1, wire::ROOM_CODE_ALPHABET[i]));
@@ -192,12 +192,12 @@ TEST_F(RoomMenuTest, AnOpenedRoomShowsItsCodeAndLinkAndTheMatchStartsWhenTheFrie
     ToOnline();
     while (MatchOptions::Of(h->app()).playerTurnNum != c.playerTurnNum) Press(d->buttonVSPTurnR);
     Press(m->buttonOpenRoom);
-    EXPECT_EQ(m->status(), std::string(rt::OPENING.en));
+    EXPECT_EQ(m->status(), std::string(rt::OPENING.text_En));
     ASSERT_TRUE(Until([&] { return wire::IsRoomCode(Code(m->roomCode)); }));
     h->StepSeconds(0.5f);
     EXPECT_TRUE(Shown(d->panelRoom));
     const std::string code = Code(m->roomCode);
-    EXPECT_EQ(kit::GetText(m->textRoomStatus), rt::WAITING.en);
+    EXPECT_EQ(kit::GetText(m->textRoomStatus), rt::WAITING.text_En);
     const std::string start =
         c.linkStart.empty() ? "http://127.0.0.1:" + std::to_string(server_->port()) + "/?room="
                             : c.linkStart;
@@ -220,7 +220,7 @@ TEST_F(RoomMenuTest, AnOpenedRoomShowsItsCodeAndLinkAndTheMatchStartsWhenTheFrie
     EXPECT_FALSE(MatchOptions::Of(h->app()).vsCpuFlg);
     h->StepSeconds(1.0f);
     EXPECT_EQ(h->app().ActiveScene().name(), MAIN_SCENE);
-    EXPECT_TRUE(RoomSession::Of(h->app()).room);  // the match scene plays on in it
+    EXPECT_TRUE(OnlineRoom::Of(h->app()).room);  // the match scene plays on in it
   }
 }
 
@@ -233,7 +233,7 @@ TEST_F(RoomMenuTest, AFriendsRoomIsJoinedFromTheKeypad) {
   PressAndSettle(m->buttonJoinRoom);
   Type(code);
   Press(m->keyJoin);
-  EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::JOINING.en);
+  EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::JOINING.text_En);
   EXPECT_FALSE(Pressable(m->keyJoin));  // one join at a time
   ASSERT_TRUE(Until([&] { return Starting(); }));
   EXPECT_EQ(Room()->room(), code);
@@ -248,7 +248,7 @@ TEST_F(RoomMenuTest, AJoinTheServerRefusesSaysWhyAndLetsThePlayerTryAgain) {
   ASSERT_TRUE(other.Await<wire::Seated>().has_value());
   struct Case {
     std::string code;
-    const RoomText* said;
+    const OnlineText* said;
   };
   // A code one character off the open one: that another room has it is one chance in millions.
   std::string none = full;
@@ -260,15 +260,15 @@ TEST_F(RoomMenuTest, AJoinTheServerRefusesSaysWhyAndLetsThePlayerTryAgain) {
     PressAndSettle(m->buttonJoinRoom);
     Type(c.code);
     Press(m->keyJoin);
-    ASSERT_TRUE(Until([&] { return kit::GetText(m->textKeypadStatus) != rt::JOINING.en; }));
-    EXPECT_EQ(kit::GetText(m->textKeypadStatus), c.said->en);
+    ASSERT_TRUE(Until([&] { return kit::GetText(m->textKeypadStatus) != rt::JOINING.text_En; }));
+    EXPECT_EQ(kit::GetText(m->textKeypadStatus), c.said->text_En);
     EXPECT_EQ(Room(), nullptr);
     EXPECT_FALSE(Starting());
     // The code stays to be mended; a key typed clears the word.
     EXPECT_EQ(m->typed(), c.code);
     EXPECT_TRUE(Pressable(m->keyJoin));
     Press(m->keyDelete);
-    EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::ENTER_CODE.en);
+    EXPECT_EQ(kit::GetText(m->textKeypadStatus), rt::ENTER_CODE.text_En);
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(RoomMenuTest, AServerNobodyAnswersIsSaidAndTriedAgainUntilCancelled) {
   Boot(options);
   ToOnline();
   Press(m->buttonOpenRoom);
-  ASSERT_TRUE(Until([&] { return kit::GetText(m->textRoomStatus) == rt::UNREACHABLE.en; }));
+  ASSERT_TRUE(Until([&] { return kit::GetText(m->textRoomStatus) == rt::UNREACHABLE.text_En; }));
   h->StepSeconds(0.5f);
   EXPECT_TRUE(Shown(d->panelRoom));
   ASSERT_NE(Room(), nullptr);  // still trying
