@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "match/game_scene_director.hpp"
+#include "match/main_scene.hpp"
 #include "online/room_client.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/widgets.hpp"
@@ -41,11 +43,17 @@ class RoomMenuTest : public ::testing::Test {
     return "ws://127.0.0.1:" + std::to_string(server_->port()) + "/play";
   }
 
-  void Boot(HeadlessOptions options = {}) {
+  // `realMatch`: the match scene itself, else an empty one standing in (these tests follow the
+  // title's side).
+  void Boot(HeadlessOptions options = {}, bool realMatch = false) {
     if (options.playServer.empty()) options.playServer = PlayUrl();
     h = std::make_unique<HeadlessApp>(options);
     h->app().RegisterScene(TITLE_SCENE, BuildTitleScene);
-    h->app().RegisterScene(MAIN_SCENE, [](Scene& s) { BuildSoundManager(s); });
+    if (realMatch) {
+      h->app().RegisterScene(MAIN_SCENE, BuildMainScene);
+    } else {
+      h->app().RegisterScene(MAIN_SCENE, [](Scene& s) { BuildSoundManager(s); });
+    }
     h->app().Boot(TITLE_SCENE);
     h->Step();
     d = FindTitleSceneDirector(h->app().ActiveScene());
@@ -222,6 +230,37 @@ TEST_F(RoomMenuTest, AnOpenedRoomShowsItsCodeAndLinkAndTheMatchStartsWhenTheFrie
     EXPECT_EQ(h->app().ActiveScene().name(), MAIN_SCENE);
     EXPECT_TRUE(OnlineRoom::Of(h->app()).room);  // the match scene plays on in it
   }
+}
+
+// The title hands its room to the match scene, which plays the friend's steps.
+TEST_F(RoomMenuTest, TheMatchSceneTakesTheRoomAndPlaysTheFriendsSteps) {
+  Boot({}, true);
+  ToOnline();
+  Press(d->buttonVSPTurnR);  // SECOND: the friend moves first
+  Press(m->buttonOpenRoom);
+  ASSERT_TRUE(Until([&] { return wire::IsRoomCode(Code(m->roomCode)); }));
+  PlayClient friendClient(server_->port());
+  friendClient.Send(wire::JoinRoom{Code(m->roomCode)});
+  ASSERT_NO_THROW(server::testing::ReadUntil<wire::MatchView>(friendClient));
+  ASSERT_EQ(friendClient.side, 0);
+
+  GameSceneDirector* game = nullptr;
+  ASSERT_TRUE(Until([&] {
+    game = h->app().ActiveScene().name() == MAIN_SCENE
+               ? FindGameSceneDirector(h->app().ActiveScene())
+               : nullptr;
+    return game && game->nowMode == GameSceneDirector::NORMAL;
+  }));
+  EXPECT_TRUE(game->Online());
+  EXPECT_EQ(game->playerTurn, 1);
+  EXPECT_EQ(OnlineRoom::Of(h->app()).room, nullptr);  // the scene has it now
+  const int turn = game->turnCount;
+  // A roll of white's corner die; the friend's copy follows it.
+  friendClient.Send(server::testing::StepOf(friendClient, {0, 0}, {0, 0}));
+  ASSERT_NO_THROW(server::testing::ReadUntil<wire::AppliedStep>(friendClient));
+  ASSERT_TRUE(Until(
+      [&] { return game->turnCount > turn && game->nowPlayer == 1 && game->WaitingForTap(); }));
+  EXPECT_EQ(FormatMatchState(game->match), FormatMatchState(*friendClient.match));
 }
 
 TEST_F(RoomMenuTest, AFriendsRoomIsJoinedFromTheKeypad) {
