@@ -262,8 +262,9 @@ void GameSceneDirector::normalMode() {
     }
   }
 
+  // The computer's turn, or the friend's (or this player's step on its way to the server).
   if (!otherSide->TapsChoose(match)) {
-    otherSideTurn();
+    PlayNext();
     return;
   }
 
@@ -281,8 +282,6 @@ Object* GameSceneDirector::HeldDieTile(const Object& die) const {
     return nullptr;
   return tiles[selectUnit->Pos.x][selectUnit->Pos.y].get();
 }
-
-void GameSceneDirector::otherSideTurn() { PlayNext(); }
 
 void GameSceneDirector::tapTile(Object& tile) {
   const Vec3 p = tile.Position();
@@ -651,6 +650,7 @@ void GameSceneDirector::TakeNotices() {
     if (linkWordTimer <= 0) ShowLinkNotice();
   }
   for (SideNotice& n : otherSide->Update(app().Time())) {
+    if (nowMode == SAVE || nowMode == RESULT) continue;  // the result says it all
     const char* word = nullptr;
     switch (n.kind) {
       case Kind::FriendAwaited: friendAwaitedFlg = true; break;

@@ -180,10 +180,6 @@ class GameSceneDirector final : public Component {
     return pk::getMovableTiles(match.units(), unit);
   }
 
-  // The turn of the side whose taps do not choose here, the computer's or the friend's: its
-  // next play, when it has one, shown as the computer's always was.
-  void otherSideTurn();
-
   // Which side this is.
   bool VsCpu() const { return otherSide->kind() == OtherSideKind::Cpu; }
   bool SameScreen() const { return otherSide->kind() == OtherSideKind::SameScreen; }
@@ -204,6 +200,9 @@ class GameSceneDirector final : public Component {
   void moveSelected(GridPos to);
   // A choice the rules allow: to the other side, whose play (at once, for a local side) shows.
   void Choose(MatchChoice choice);
+  // The other side's next play, if it has one: the computer's, the friend's, or this
+  // player's own as the server applied it; shown by PlayStep, the die held up first as the
+  // computer's always was.
   void PlayNext();
   void PlayStep(const SidePlay& play);
   void ShowRoll(const SidePlay& play);

@@ -22,7 +22,8 @@ inline constexpr OnlineText linkRetrying{"再接続しています", "RECONNECTI
 inline constexpr OnlineText linkBack{"接続しました", "CONNECTED"};
 
 // The TITLE button's question while the match goes on.
-inline constexpr OnlineText giveUpDialog{"投了して、\nタイトルに戻りますか？", "Give up the match and return to the title screen?"};
+inline constexpr OnlineText giveUpDialog{"投了して、\nタイトルに戻りますか？",
+                                         "Give up the match and return to the title screen?"};
 
 // The result: a match nobody won, and the line under the result saying how it ended.
 inline constexpr OnlineText noGame{"試合なし", "NO GAME"};

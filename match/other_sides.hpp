@@ -37,7 +37,9 @@ class CpuSide final : public SameScreenSide {
   CpuSide(App& app, const MatchOptions& options);
   OtherSideKind kind() const override { return OtherSideKind::Cpu; }
   MatchStart Start(Random& random) override;
-  bool TapsChoose(const MatchState& match) const override { return match.nowPlayer() == playerTurn_; }
+  bool TapsChoose(const MatchState& match) const override {
+    return match.nowPlayer() == playerTurn_;
+  }
   std::optional<SidePlay> NextPlay(const MatchState& match, Random& random) override;
 
  private:

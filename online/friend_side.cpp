@@ -26,7 +26,8 @@ std::vector<SideNotice> FriendSide::Update(double now) {
   if (resync_ && room_.match()) {
     resync_ = false;
     plays_.clear();
-    out.push_back({Kind::MatchReplaced, 0, -1, wire::EndReason::None, *room_.match(), "the match went astray"});
+    out.push_back({Kind::MatchReplaced, 0, -1, wire::EndReason::None, *room_.match(),
+                   "the match went astray"});
   }
   for (const RoomEvent& event : room_.Update(now)) {
     std::visit(
@@ -41,7 +42,9 @@ std::vector<SideNotice> FriendSide::Update(double now) {
             n.kind = Kind::MatchReplaced;
             n.match = e.view.match;
           } else if constexpr (std::is_same_v<T, FriendPresence>) {
-            n.kind = e.arrived ? Kind::FriendJoined : e.present ? Kind::FriendBack : Kind::FriendAway;
+            n.kind = e.arrived   ? Kind::FriendJoined
+                     : e.present ? Kind::FriendBack
+                                 : Kind::FriendAway;
           } else if constexpr (std::is_same_v<T, MatchEnded>) {
             n.kind = Kind::Ended;
             n.winner = e.winner;
@@ -84,7 +87,8 @@ std::optional<SidePlay> FriendSide::NextPlay(const MatchState& match, Random&) {
   if (plays_.empty() || match.phase() != MatchPhase::Choosing) return std::nullopt;
   const wire::AppliedStep step = plays_.front();
   plays_.pop_front();
-  if (match.version() + 1 != step.version || match.nowPlayer() != step.side || match.Check({step.from, step.to}) != StepRefusal::None) {
+  if (match.version() + 1 != step.version || match.nowPlayer() != step.side ||
+      match.Check({step.from, step.to}) != StepRefusal::None) {
     resync_ = true;  // the next Update hands the room's match over
     return std::nullopt;
   }

@@ -25,11 +25,14 @@ constexpr std::string_view kResumedElsewhere = "resumed elsewhere";
 }  // namespace
 
 RoomClient::RoomClient(Backend& backend, std::string url, RoomClientOptions options)
-    : RoomClient([&backend](const std::string& u) { return backend.OpenWebSocket(u); }, std::move(url),
-                 options) {}
+    : RoomClient([&backend](const std::string& u) { return backend.OpenWebSocket(u); },
+                 std::move(url), options) {}
 
 RoomClient::RoomClient(SocketOpener open, std::string url, RoomClientOptions options)
-    : open_(std::move(open)), url_(std::move(url)), options_(options), jitter_(JitterSeed(options.seed)) {}
+    : open_(std::move(open)),
+      url_(std::move(url)),
+      options_(options),
+      jitter_(JitterSeed(options.seed)) {}
 
 RoomClient::~RoomClient() = default;
 
@@ -183,9 +186,15 @@ std::vector<RoomEvent> RoomClient::Update(double now) {
   const WebSocket* polled = socket_.get();
   for (WebSocketEvent& e : socket_->Poll()) {
     switch (e.kind) {
-      case WebSocketEvent::Kind::Opened: OnOpened(out); break;
-      case WebSocketEvent::Kind::Message: OnText(e.text, out); break;
-      case WebSocketEvent::Kind::Closed: OnClosed(e, out); break;
+      case WebSocketEvent::Kind::Opened:
+        OnOpened(out);
+        break;
+      case WebSocketEvent::Kind::Message:
+        OnText(e.text, out);
+        break;
+      case WebSocketEvent::Kind::Closed:
+        OnClosed(e, out);
+        break;
     }
     if (socket_.get() != polled) break;  // that link is done with: the rest was its
   }
@@ -286,7 +295,8 @@ void RoomClient::OnStep(const wire::AppliedStep& m, std::vector<RoomEvent>& out)
   MatchStep made;
   // A step that does not follow the copy: something was missed. A connection that holds its
   // seat cannot resume it, so a new one does.
-  if (!match_ || !wire::ApplyStep(*match_, m, &made)) return Lost("out of step with the server", true, out);
+  if (!match_ || !wire::ApplyStep(*match_, m, &made))
+    return Lost("out of step with the server", true, out);
   if (m.side == side_ && stepAsked_) {
     stepAsked_ = false;
     Answered(RoomAsk::Step);
@@ -325,7 +335,8 @@ void RoomClient::OnRefusal(const wire::Refusal& m, std::vector<RoomEvent>& out) 
   switch (asked) {
     case RoomAsk::Resume:
       if (m.reason == RefusalReason::NoRoom) return Gone("the room is gone", out);
-      if (m.reason == RefusalReason::BadToken) return Gone("the room has no seat for this player", out);
+      if (m.reason == RefusalReason::BadToken)
+        return Gone("the room has no seat for this player", out);
       return Lost("the seat could not be resumed: " + m.text, false, out);  // busy: try again
     case RoomAsk::Open:
     case RoomAsk::Join:

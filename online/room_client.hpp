@@ -98,8 +98,8 @@ struct RoomGone {
   std::string why;
 };
 
-using RoomEvent = std::variant<RoomSeated, MatchSynced, StepPlayed, FriendPresence, MatchEnded, RoomRefused,
-                               LinkLost, LinkRetrying, LinkBack, RoomGone>;
+using RoomEvent = std::variant<RoomSeated, MatchSynced, StepPlayed, FriendPresence, MatchEnded,
+                               RoomRefused, LinkLost, LinkRetrying, LinkBack, RoomGone>;
 
 // ---- The client --------------------------------------------------------------------------
 
@@ -154,7 +154,7 @@ class RoomClient {
 
   // What it knows.
   LinkState link() const { return link_; }
-  bool seated() const { return seated_; }  // holds a seat of a match that goes on
+  bool seated() const { return seated_; }            // holds a seat of a match that goes on
   const std::string& room() const { return room_; }  // the code, once seated (kept after the end)
   int side() const { return side_; }                 // this player's side, -1 before a seat
   // The copy of the match, from the first state on. Between a StepPlayed's step and the next
@@ -201,8 +201,8 @@ class RoomClient {
   bool connectWanted_ = false;  // at the next Update
   double now_ = 0;
   double retryAt_ = 0;
-  int failures_ = 0;       // tries in a row that brought no seat back
-  bool wasLost_ = false;   // a LinkLost was said since the last seat or state
+  int failures_ = 0;      // tries in a row that brought no seat back
+  bool wasLost_ = false;  // a LinkLost was said since the last seat or state
 
   // What is asked and not yet answered on this connection, oldest first.
   std::vector<RoomAsk> asked_;

@@ -66,21 +66,26 @@ WebSocketUrlParse ParseWebSocketUrl(std::string_view text) {
   }
   const std::size_t pathAt = text.find_first_of("/?#");
   std::string_view authority = text.substr(0, pathAt);
-  std::string_view rest = pathAt == std::string_view::npos ? std::string_view{} : text.substr(pathAt);
+  std::string_view rest =
+      pathAt == std::string_view::npos ? std::string_view{} : text.substr(pathAt);
   if (authority.find('@') != std::string_view::npos) return Fault("a user name has no place in it");
-  if (rest.find('#') != std::string_view::npos) return Fault("a fragment (#...) has no place in it");
+  if (rest.find('#') != std::string_view::npos)
+    return Fault("a fragment (#...) has no place in it");
 
   std::string_view portText;
   if (!authority.empty() && authority.front() == '[') {
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return Fault("an IPv6 address without its closing ]");
     const std::string_view address = authority.substr(1, close - 1);
-    if (address.empty() || address.find(':') == std::string_view::npos) return Fault("no IPv6 address in [ ]");
+    if (address.empty() || address.find(':') == std::string_view::npos)
+      return Fault("no IPv6 address in [ ]");
     for (char c : address)
-      if (!IsIpv6Character(c)) return Fault("an IPv6 address of hexadecimal digits and colons only");
+      if (!IsIpv6Character(c))
+        return Fault("an IPv6 address of hexadecimal digits and colons only");
     url.host = std::string(address);
     authority.remove_prefix(close + 1);
-    if (!authority.empty() && authority.front() != ':') return Fault("something after the IPv6 address's ]");
+    if (!authority.empty() && authority.front() != ':')
+      return Fault("something after the IPv6 address's ]");
     if (!authority.empty()) portText = authority.substr(1);
     if (!authority.empty() && portText.empty()) return Fault("a ':' with no port after it");
   } else {
@@ -89,7 +94,8 @@ WebSocketUrlParse ParseWebSocketUrl(std::string_view text) {
     if (host.empty()) return Fault("no host name");
     for (char c : host)
       if (!IsNameCharacter(c)) return Fault("a host name of letters, digits, '-' and '.' only");
-    if (host.front() == '.' || host.front() == '-') return Fault("a host name starts with a letter or a digit");
+    if (host.front() == '.' || host.front() == '-')
+      return Fault("a host name starts with a letter or a digit");
     url.host = std::string(host);
     if (colon != std::string_view::npos) {
       portText = authority.substr(colon + 1);
@@ -99,9 +105,10 @@ WebSocketUrlParse ParseWebSocketUrl(std::string_view text) {
   url.port = url.secure ? 443 : 80;
   if (!portText.empty()) {
     unsigned value = 0;
-    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-    if (ec != std::errc() || end != portText.data() + portText.size() || value < 1 || value > 65535 ||
-        portText.front() == '0')
+    const auto [end, ec] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (ec != std::errc() || end != portText.data() + portText.size() || value < 1 ||
+        value > 65535 || portText.front() == '0')
       return Fault("the port is a number 1..65535, not '" + std::string(portText) + "'");
     url.port = static_cast<unsigned short>(value);
   }

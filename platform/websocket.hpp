@@ -54,10 +54,10 @@ constexpr std::size_t WEBSOCKET_MESSAGE_MAX = 64 * 1024;
 
 // ws://HOST[:PORT]/PATH or wss://, as a socket reads it.
 struct WebSocketUrl {
-  bool secure = false;    // wss: TLS, the server's certificate checked
-  std::string host;       // a name or an address; IPv6 without its brackets
+  bool secure = false;      // wss: TLS, the server's certificate checked
+  std::string host;         // a name or an address; IPv6 without its brackets
   unsigned short port = 0;  // 80 or 443 when the address names none
-  std::string target;     // path and query, "/" at least
+  std::string target;       // path and query, "/" at least
   // host[:port] as the Host header gives it (brackets round IPv6, the port unless default).
   std::string HostHeader() const;
 };

@@ -71,7 +71,8 @@ struct Director {
       }
     }
     if (std::optional<SidePlay> play = side.NextPlay(match, random)) {
-      const StepResult r = play->rolledTo ? match.Apply(play->choice, *play->rolledTo) : match.Apply(play->choice, random);
+      const StepResult r = play->rolledTo ? match.Apply(play->choice, *play->rolledTo)
+                                          : match.Apply(play->choice, random);
       ASSERT_TRUE(r) << RefusalText(r.refusal);  // a play is always legal on the director's match
       EXPECT_EQ(r.step->roll, play->rolledTo.has_value());
       ++plays;
@@ -89,7 +90,8 @@ struct Table {
     HeadlessOptions o;
     o.playServer = server;
     h = std::make_unique<HeadlessApp>(o);
-    h->app().RegisterScene("Online", [this](Scene& s) { frame = &s.Create("Frames").AddComponent<EachFrame>(); });
+    h->app().RegisterScene(
+        "Online", [this](Scene& s) { frame = &s.Create("Frames").AddComponent<EachFrame>(); });
     h->app().Boot("Online");
   }
   std::unique_ptr<HeadlessApp> h;
@@ -128,7 +130,8 @@ TEST(FriendSide, TwoDirectorsPlayAWholeMatchThroughTheServer) {
   EXPECT_EQ(a.playerTurn, roomA.side());
   EXPECT_EQ(b.playerTurn, 1 - a.playerTurn);
 
-  ASSERT_TRUE(t.h->StepUntilNetwork([&] { return a.match.over() && b.match.over() && roomB.over(); }, 60))
+  ASSERT_TRUE(
+      t.h->StepUntilNetwork([&] { return a.match.over() && b.match.over() && roomB.over(); }, 60))
       << FormatMatchState(a.match);
   EXPECT_EQ(FormatMatchState(a.match), FormatMatchState(b.match));
   EXPECT_EQ(FormatMatchState(a.match), FormatMatchState(*roomA.match()));
@@ -146,7 +149,8 @@ TEST(FriendSide, NoticesTheFriendAwayALinkBackAndGivingUp) {
   Table t(network.url());
   HeadlessBackend& backend = t.h->backend();
   RoomClient roomA(backend, backend.PlayServerUrl(), QuickRetries());
-  RoomClient roomB(backend, "ws://127.0.0.1:" + std::to_string(server.port()) + "/play", QuickRetries());
+  RoomClient roomB(backend, "ws://127.0.0.1:" + std::to_string(server.port()) + "/play",
+                   QuickRetries());
   t.Seat(roomA, roomB);
   Director a(roomA, std::nullopt), b(roomB, std::nullopt);
   t.Play(a, b);
@@ -154,7 +158,8 @@ TEST(FriendSide, NoticesTheFriendAwayALinkBackAndGivingUp) {
 
   // a's network drops: a hears of its link, b of its friend; then both play on.
   network.CutAll();
-  ASSERT_TRUE(t.h->StepUntilNetwork([&] { return a.Count(Kind::LinkBack) > 0 && b.Count(Kind::FriendBack) > 0; }, 20));
+  ASSERT_TRUE(t.h->StepUntilNetwork(
+      [&] { return a.Count(Kind::LinkBack) > 0 && b.Count(Kind::FriendBack) > 0; }, 20));
   EXPECT_EQ(a.Count(Kind::LinkLost), 1u);
   EXPECT_GE(a.Count(Kind::LinkRetrying), 1u);
   EXPECT_EQ(a.Count(Kind::MatchReplaced), 1u);  // the state it came back to

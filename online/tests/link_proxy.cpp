@@ -58,7 +58,8 @@ std::string Payload(const std::string& frame) {
     at += 4;
   }
   std::string out = frame.substr(at);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(static_cast<std::uint8_t>(out[i]) ^ mask[i % 4]);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(static_cast<std::uint8_t>(out[i]) ^ mask[i % 4]);
   return out;
 }
 
@@ -96,7 +97,8 @@ struct LinkProxy::Impl {
     void Read(bool fromClient) {
       tcp::socket& from = fromClient ? client : server;
       Flow& flow = fromClient ? up : down;
-      from.async_read_some(asio::buffer(flow.chunk), [self = shared_from_this(), fromClient](const error_code& ec, std::size_t n) {
+      from.async_read_some(asio::buffer(flow.chunk), [self = shared_from_this(), fromClient](
+                                                         const error_code& ec, std::size_t n) {
         if (ec || self->cut) return self->Cut();
         Flow& f = fromClient ? self->up : self->down;
         f.pending.append(f.chunk.data(), n);
@@ -137,13 +139,15 @@ struct LinkProxy::Impl {
     void WriteNext(bool toTheServer) {
       std::deque<std::string>& queue = toTheServer ? toServer : toClient;
       tcp::socket& to = toTheServer ? server : client;
-      asio::async_write(to, asio::buffer(queue.front()), [self = shared_from_this(), toTheServer](const error_code& ec, std::size_t) {
-        if (ec || self->cut) return self->Cut();
-        std::deque<std::string>& q = toTheServer ? self->toServer : self->toClient;
-        q.pop_front();
-        if (!q.empty()) return self->WriteNext(toTheServer);
-        if (toTheServer && self->cutWhenWritten) self->Cut();
-      });
+      asio::async_write(
+          to, asio::buffer(queue.front()),
+          [self = shared_from_this(), toTheServer](const error_code& ec, std::size_t) {
+            if (ec || self->cut) return self->Cut();
+            std::deque<std::string>& q = toTheServer ? self->toServer : self->toClient;
+            q.pop_front();
+            if (!q.empty()) return self->WriteNext(toTheServer);
+            if (toTheServer && self->cutWhenWritten) self->Cut();
+          });
     }
   };
 

@@ -23,7 +23,8 @@ inline MatchChoice QuietChoice(const MatchState& match, Random& random) {
       for (int tx = 0; tx < TILE_X; ++tx)
         for (int ty = 0; ty < TILE_Y; ++ty) {
           const MatchChoice c{{fx, fy}, {tx, ty}};
-          if (match.Check(c) == StepRefusal::None && (c.IsRoll() || !match.units()[tx][ty])) quiet.push_back(c);
+          if (match.Check(c) == StepRefusal::None && (c.IsRoll() || !match.units()[tx][ty]))
+            quiet.push_back(c);
         }
   if (quiet.empty()) return {};  // never at the opening's side: every die may move or roll
   return quiet[static_cast<std::size_t>(random.Range(0, static_cast<int>(quiet.size())))];
@@ -80,7 +81,8 @@ struct Player {
 };
 
 // Updates the players once a frame until `done` holds; false when it did not within the time.
-inline bool Until(Frames& frames, std::initializer_list<Player*> players, const std::function<bool()>& done,
+inline bool Until(Frames& frames, std::initializer_list<Player*> players,
+                  const std::function<bool()>& done,
                   std::chrono::milliseconds within = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + within;
   for (;;) {

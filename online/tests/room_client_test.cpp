@@ -26,15 +26,18 @@ using wire::EndReason;
 using wire::FirstMove;
 using wire::RefusalReason;
 
-std::string PlayUrl(const ServerProcess& s) { return "ws://127.0.0.1:" + std::to_string(s.port()) + "/play"; }
+std::string PlayUrl(const ServerProcess& s) {
+  return "ws://127.0.0.1:" + std::to_string(s.port()) + "/play";
+}
 
 // a opens the room, b joins it; both hold the opening, and a knows b came.
 void Seat(Frames& f, Player& a, Player& b, FirstMove first = FirstMove::First) {
   ASSERT_TRUE(a.client.Open(first));
   ASSERT_TRUE(Until(f, {&a}, [&] { return a.Count<MatchSynced>() > 0; })) << "no room opened";
   ASSERT_TRUE(b.client.Join(a.client.room()));
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return b.Count<MatchSynced>() > 0 && a.client.friendJoined(); }))
-      << "the friend did not come";
+  ASSERT_TRUE(Until(f, {&a, &b}, [&] {
+    return b.Count<MatchSynced>() > 0 && a.client.friendJoined();
+  })) << "the friend did not come";
   ASSERT_EQ(a.Match(), b.Match());
 }
 
@@ -42,7 +45,8 @@ Player& Mover(Player& a, Player& b) { return a.client.MayStep() ? a : b; }
 
 // The side to move plays: the CPU's choice at `cpuLevel`, or without one a step that takes
 // nothing (the match goes on). Both see the step. False if not.
-bool PlayOne(Frames& f, Player& a, Player& b, Random& random, std::optional<int> cpuLevel = std::nullopt) {
+bool PlayOne(Frames& f, Player& a, Player& b, Random& random,
+             std::optional<int> cpuLevel = std::nullopt) {
   if (!Until(f, {&a, &b}, [&] { return a.client.MayStep() || b.client.MayStep(); })) return false;
   Player& mover = Mover(a, b);
   const std::size_t seenA = a.Count<StepPlayed>(), seenB = b.Count<StepPlayed>();
@@ -56,7 +60,8 @@ bool PlayOne(Frames& f, Player& a, Player& b, Random& random, std::optional<int>
   }
   if (!mover.client.Step(c.from, c.to)) return false;
   EXPECT_FALSE(mover.client.Step(c.from, c.to));  // one step asked at a time
-  return Until(f, {&a, &b}, [&] { return a.Count<StepPlayed>() > seenA && b.Count<StepPlayed>() > seenB; });
+  return Until(f, {&a, &b},
+               [&] { return a.Count<StepPlayed>() > seenA && b.Count<StepPlayed>() > seenB; });
 }
 
 // Plays on until the end; both must be told the winner their copies name.
@@ -95,9 +100,11 @@ TEST(RoomClient, OpensARoomTheFriendJoinsByItsCode) {
 
   // The code in any case, as a keypad or a link may give it.
   std::string lower = opened.room;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char ch) { return std::tolower(ch); });
   ASSERT_TRUE(b.client.Join(lower));
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return b.Count<MatchSynced>() > 0 && a.Count<FriendPresence>() > 0; }));
+  ASSERT_TRUE(Until(f, {&a, &b},
+                    [&] { return b.Count<MatchSynced>() > 0 && a.Count<FriendPresence>() > 0; }));
   const RoomSeated joined = b.Last<RoomSeated>();
   EXPECT_FALSE(joined.opened);
   EXPECT_EQ(joined.room, opened.room);
@@ -111,7 +118,8 @@ TEST(RoomClient, OpensARoomTheFriendJoinsByItsCode) {
   EXPECT_EQ(b.Count<FriendPresence>(), 0u);  // the joiner's state says the opener is there
 
   // Codes that are none are not sent; a room that is not there, or full, is refused.
-  for (const char* notACode : {"", "C4FK7", "C4FK7MM", "C4FK7O", "C4 K7M"}) EXPECT_FALSE(c.client.Join(notACode));
+  for (const char* notACode : {"", "C4FK7", "C4FK7MM", "C4FK7O", "C4 K7M"})
+    EXPECT_FALSE(c.client.Join(notACode));
   EXPECT_EQ(c.client.link(), LinkState::Idle);
   const std::string unused = opened.room == "333333" ? "444444" : "333333";
   ASSERT_TRUE(c.client.Join(unused));
@@ -158,7 +166,8 @@ TEST(RoomClient, ALinkCutMidMatchComesBackAndPlaysOn) {
 
   // Both phones lose their network at once.
   proxy.CutAll();
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return a.Count<LinkBack>() > 0 && b.Count<LinkBack>() > 0; }));
+  ASSERT_TRUE(
+      Until(f, {&a, &b}, [&] { return a.Count<LinkBack>() > 0 && b.Count<LinkBack>() > 0; }));
   for (Player* p : {&a, &b}) {
     EXPECT_EQ(p->Count<LinkLost>(), 1u);
     EXPECT_GE(p->Count<LinkRetrying>(), 1u);
@@ -177,10 +186,13 @@ TEST(RoomClient, ALinkCutMidMatchComesBackAndPlaysOn) {
   proxy.CutAfterNextClientMessage();
   const MatchChoice c = QuietChoice(*mover.client.match(), random);
   ASSERT_TRUE(mover.client.Step(c.from, c.to));
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return mover.Count<LinkBack>() == 2 && other.Count<StepPlayed>() > otherSteps; }));
+  ASSERT_TRUE(Until(f, {&a, &b}, [&] {
+    return mover.Count<LinkBack>() == 2 && other.Count<StepPlayed>() > otherSteps;
+  }));
   EXPECT_TRUE(proxy.Done());
   EXPECT_EQ(mover.Count<StepPlayed>(), moverSteps);  // its answer never came back...
-  EXPECT_EQ(mover.client.match()->version(), version + 2);  // ...but the state has it: step, turn change
+  EXPECT_EQ(mover.client.match()->version(),
+            version + 2);  // ...but the state has it: step, turn change
   EXPECT_EQ(other.Count<StepPlayed>(), otherSteps + 1);
   EXPECT_EQ(mover.Match(), other.Match());
 
@@ -227,7 +239,8 @@ TEST(RoomClient, RepeatedStaleAndLostStepsEndInTheServersState) {
   EXPECT_TRUE(proxy.Done());
   const MatchChoice d = QuietChoice(*b.client.match(), random);
   ASSERT_TRUE(b.client.Step(d.from, d.to));  // a cannot follow this one
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return a.Count<LinkBack>() > 0 && a.Match() == b.Match(); }));
+  ASSERT_TRUE(
+      Until(f, {&a, &b}, [&] { return a.Count<LinkBack>() > 0 && a.Match() == b.Match(); }));
   EXPECT_EQ(a.Count<StepPlayed>(), aSteps);
   EXPECT_EQ(a.All<LinkLost>().front().why, "out of step with the server");
   EXPECT_EQ(a.All<LinkLost>().front().retryIn, 0);
@@ -256,7 +269,8 @@ TEST(RoomClient, TheFriendIsAwayAndComesBack) {
   ASSERT_TRUE(a.client.MayStep());
   const MatchChoice c = QuietChoice(*a.client.match(), random);
   ASSERT_TRUE(a.client.Step(c.from, c.to));
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return a.Count<FriendPresence>() > 2 && b.Count<LinkBack>() > 0; }));
+  ASSERT_TRUE(
+      Until(f, {&a, &b}, [&] { return a.Count<FriendPresence>() > 2 && b.Count<LinkBack>() > 0; }));
   const FriendPresence back = a.Last<FriendPresence>();
   EXPECT_TRUE(back.present);
   EXPECT_FALSE(back.arrived);
@@ -301,7 +315,8 @@ TEST(RoomClient, GivingUpEndsTheMatchForBoth) {
 
 TEST(RoomClient, AServerGoneForGoodIsTriedUntilTheRoomIsKnownGone) {
   const unsigned short port = server::testing::FreePort();
-  auto server = std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(port)});
+  auto server =
+      std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(port)});
   Frames f;
   Player a(f, PlayUrl(*server)), b(f, PlayUrl(*server));
   Seat(f, a, b, FirstMove::First);
@@ -322,13 +337,16 @@ TEST(RoomClient, AServerGoneForGoodIsTriedUntilTheRoomIsKnownGone) {
   EXPECT_EQ(a.Count<RoomGone>(), 0u);
 
   // A new server on that address knows nothing of the room: the clients stop there.
-  server = std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(port)});
-  ASSERT_TRUE(Until(f, {&a, &b}, [&] { return a.Count<RoomGone>() > 0 && b.Count<RoomGone>() > 0; }));
+  server =
+      std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(port)});
+  ASSERT_TRUE(
+      Until(f, {&a, &b}, [&] { return a.Count<RoomGone>() > 0 && b.Count<RoomGone>() > 0; }));
   EXPECT_EQ(a.client.link(), LinkState::Gone);
   EXPECT_FALSE(a.client.seated());
   EXPECT_FALSE(a.client.MayStep());
   const std::size_t tries = a.Count<LinkRetrying>();
-  Until(f, {&a, &b}, [] { return false; }, 600ms);
+  Until(
+      f, {&a, &b}, [] { return false; }, 600ms);
   EXPECT_EQ(a.Count<LinkRetrying>(), tries);
   EXPECT_EQ(a.Count<RoomGone>(), 1u);
 }

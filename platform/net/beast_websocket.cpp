@@ -127,7 +127,8 @@ struct BeastWebSockets::Core {
 // thread once its last operation is done (or with the io_context, once the thread has ended).
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox) : core_(core), inbox_(std::move(inbox)) {}
+  Session(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox)
+      : core_(core), inbox_(std::move(inbox)) {}
   virtual ~Session() = default;
 
   virtual void Start() = 0;
@@ -159,13 +160,19 @@ class Link final : public Session {
   using Next = std::conditional_t<Secure, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
 
  public:
-  Link(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox, WebSocketUrl url)
-    requires(!Secure)
-      : Session(core, std::move(inbox)), ws_(core.io.get_executor()), resolver_(core.io), deadline_(core.io),
+  Link(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox,
+       WebSocketUrl url) requires(!Secure)
+      : Session(core, std::move(inbox)),
+        ws_(core.io.get_executor()),
+        resolver_(core.io),
+        deadline_(core.io),
         url_(std::move(url)) {}
-  Link(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox, WebSocketUrl url, ssl::context& tls)
-    requires(Secure)
-      : Session(core, std::move(inbox)), ws_(core.io.get_executor(), tls), resolver_(core.io), deadline_(core.io),
+  Link(BeastWebSockets::Core& core, std::shared_ptr<Inbox> inbox, WebSocketUrl url,
+       ssl::context& tls) requires(Secure)
+      : Session(core, std::move(inbox)),
+        ws_(core.io.get_executor(), tls),
+        resolver_(core.io),
+        deadline_(core.io),
         url_(std::move(url)) {}
 
   void Start() override {
@@ -174,11 +181,12 @@ class Link final : public Session {
     deadline_.async_wait([self](const beast::error_code& ec) {
       if (!ec) self->Cut("no answer in time");
     });
-    resolver_.async_resolve(url_.host, std::to_string(url_.port),
-                            [self](const beast::error_code& ec, const tcp::resolver::results_type& found) {
-                              if (ec) return self->Fail(ec);
-                              self->Connect(found);
-                            });
+    resolver_.async_resolve(
+        url_.host, std::to_string(url_.port),
+        [self](const beast::error_code& ec, const tcp::resolver::results_type& found) {
+          if (ec) return self->Fail(ec);
+          self->Connect(found);
+        });
   }
 
   void Write(std::string text) override {
@@ -213,9 +221,7 @@ class Link final : public Session {
         });
   }
 
-  void SecureHandshake()
-    requires(Secure)
-  {
+  void SecureHandshake() requires(Secure) {
     if (done_) return;
     auto& tls = ws_.next_layer();
     // The name the certificate must carry; SNI for a host name (never for an address).
@@ -232,7 +238,8 @@ class Link final : public Session {
 
   void Upgrade() {
     if (done_) return;
-    websocket::stream_base::timeout t = websocket::stream_base::timeout::suggested(beast::role_type::client);
+    websocket::stream_base::timeout t =
+        websocket::stream_base::timeout::suggested(beast::role_type::client);
     t.handshake_timeout = core_.options.connectTime;  // the deadline above ends it sooner
     t.idle_timeout = core_.options.silentTime;
     t.keep_alive_pings = true;
@@ -266,14 +273,16 @@ class Link final : public Session {
       if (self->done_) return;
       if (ec == websocket::error::closed) {
         const websocket::close_reason& r = self->ws_.reason();
-        const std::string why = r.reason.empty() ? "closed by the server" : std::string(r.reason.c_str());
+        const std::string why =
+            r.reason.empty() ? "closed by the server" : std::string(r.reason.c_str());
         self->PushClosed(why, static_cast<int>(r.code));
         return self->Release();
       }
       if (ec) return self->Fail(ec);
       // The game speaks text; a binary frame carries nothing for it.
       if (self->ws_.got_text())
-        self->Push({WebSocketEvent::Kind::Message, beast::buffers_to_string(self->buffer_.data()), 0});
+        self->Push(
+            {WebSocketEvent::Kind::Message, beast::buffers_to_string(self->buffer_.data()), 0});
       self->buffer_.consume(self->buffer_.size());
       self->Read();
     });
@@ -283,13 +292,14 @@ class Link final : public Session {
     writing_ = true;
     ws_.text(true);
     auto self = Self();
-    ws_.async_write(asio::buffer(outbox_.front()), [self](const beast::error_code& ec, std::size_t) {
-      self->writing_ = false;
-      if (ec) return self->Fail(ec);
-      self->outbox_.pop_front();
-      if (self->closing_) return self->CloseHandshake();
-      if (!self->outbox_.empty()) self->WriteNext();
-    });
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self](const beast::error_code& ec, std::size_t) {
+                      self->writing_ = false;
+                      if (ec) return self->Fail(ec);
+                      self->outbox_.pop_front();
+                      if (self->closing_) return self->CloseHandshake();
+                      if (!self->outbox_.empty()) self->WriteNext();
+                    });
   }
 
   void CloseHandshake() {
@@ -319,7 +329,9 @@ class Link final : public Session {
   }
 
   // The message being written stays until its write is done.
-  void DropUnsent() { outbox_.erase(writing_ ? outbox_.begin() + 1 : outbox_.begin(), outbox_.end()); }
+  void DropUnsent() {
+    outbox_.erase(writing_ ? outbox_.begin() + 1 : outbox_.begin(), outbox_.end());
+  }
 
   websocket::stream<Next> ws_;
   tcp::resolver resolver_;
@@ -334,8 +346,8 @@ class Link final : public Session {
 // has gone it only reads.
 class BeastSocket final : public WebSocket {
  public:
-  BeastSocket(const std::shared_ptr<BeastWebSockets::Core>& core, const std::shared_ptr<Session>& session,
-              std::shared_ptr<Inbox> inbox)
+  BeastSocket(const std::shared_ptr<BeastWebSockets::Core>& core,
+              const std::shared_ptr<Session>& session, std::shared_ptr<Inbox> inbox)
       : core_(core), session_(session), inbox_(std::move(inbox)) {}
   ~BeastSocket() override {
     Close();
@@ -405,7 +417,8 @@ std::unique_ptr<WebSocket> BeastWebSockets::Open(const std::string& url) {
           tls.load_verify_file(core.options.trustedCertificates.string());
         core.tls.emplace(std::move(tls));
       } catch (const boost::system::system_error& e) {
-        return ClosedWebSocket("no TLS: the certificates to trust do not load (" + std::string(e.what()) + ")");
+        return ClosedWebSocket("no TLS: the certificates to trust do not load (" +
+                               std::string(e.what()) + ")");
       }
     }
     session = std::make_shared<Link<true>>(core, inbox, std::move(*parsed.url), *core.tls);
@@ -439,7 +452,9 @@ struct PlatformWebSockets::Impl {
 PlatformWebSockets::PlatformWebSockets() : impl_(std::make_unique<Impl>()) {}
 PlatformWebSockets::~PlatformWebSockets() = default;
 
-std::unique_ptr<WebSocket> PlatformWebSockets::Open(const std::string& url) { return impl_->sockets.Open(url); }
+std::unique_ptr<WebSocket> PlatformWebSockets::Open(const std::string& url) {
+  return impl_->sockets.Open(url);
+}
 
 std::string PlatformWebSockets::DefaultPlayServer() { return LOCAL_PLAY_SERVER; }
 

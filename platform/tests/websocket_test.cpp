@@ -20,7 +20,8 @@ TEST(WebSocketUrl, ReadsTheAddressesAServerHas) {
   const Case cases[] = {
       {"ws://127.0.0.1:8321/play", false, "127.0.0.1", 8321, "/play", "127.0.0.1:8321"},
       {"wss://pipkings.example/play", true, "pipkings.example", 443, "/play", "pipkings.example"},
-      {"WSS://Pipkings.Example:443/play", true, "Pipkings.Example", 443, "/play", "Pipkings.Example"},
+      {"WSS://Pipkings.Example:443/play", true, "Pipkings.Example", 443, "/play",
+       "Pipkings.Example"},
       {"ws://host", false, "host", 80, "/", "host"},
       {"ws://host:80?x=1", false, "host", 80, "/?x=1", "host"},
       {"wss://[::1]:9000/play?a=b", true, "::1", 9000, "/play?a=b", "[::1]:9000"},
@@ -42,19 +43,20 @@ TEST(WebSocketUrl, ReadsTheAddressesAServerHas) {
 TEST(WebSocketUrl, RefusesWhatIsNoWebSocketAddressWithAReason) {
   const char* bad[] = {
       "",
-      "http://127.0.0.1:8321/play",   // not a WebSocket
+      "http://127.0.0.1:8321/play",  // not a WebSocket
       "ws:/127.0.0.1/play",
-      "ws://",                        // no host
+      "ws://",  // no host
       "ws://:8321/play",
-      "ws://host:/play",              // a colon, no port
+      "ws://host:/play",  // a colon, no port
       "ws://host:0/play",
       "ws://host:65536/play",
       "ws://host:08321/play",
       "ws://host:12ab/play",
-      "ws://user:secret@host/play",   // no user name
-      "ws://host/play#here",          // no fragment
+      "ws://user:secret@host/play",  // no user name
+      "ws://host/play#here",         // no fragment
       "ws://ho st/play",
-      "ws://host/pl\x01" "ay",
+      "ws://host/pl\x01"
+      "ay",
       "ws://h\xc3\xa9st/play",
       "ws://host_name/play",
       "ws://-host/play",

@@ -14,10 +14,10 @@ namespace pk {
 
 namespace {
 
-EM_JS(int, pk_web_page_is_secure, (), { return location.protocol === "https:" ? 1 : 0; });
+EM_JS(int, pk_web_page_is_secure, (), { return location.protocol == = "https:" ? 1 : 0; });
 
 EM_JS(char*, pk_web_page_play_server, (), {
-  const url = (location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/play";
+  const url = (location.protocol == = "https:" ? "wss://" : "ws://") + location.host + "/play";
   const size = lengthBytesUTF8(url) + 1;
   const text = _malloc(size);
   stringToUTF8(url, text, size);
@@ -75,7 +75,8 @@ class BrowserSocket final : public WebSocket {
     auto& s = *static_cast<BrowserSocket*>(self);
     s.open_ = true;
     s.events_.push_back({WebSocketEvent::Kind::Opened, {}, 0});
-    for (const std::string& text : s.unsent_) emscripten_websocket_send_utf8_text(s.socket_, text.c_str());
+    for (const std::string& text : s.unsent_)
+      emscripten_websocket_send_utf8_text(s.socket_, text.c_str());
     s.unsent_.clear();
     return EM_TRUE;
   }
@@ -90,14 +91,17 @@ class BrowserSocket final : public WebSocket {
       emscripten_websocket_close(s.socket_, 1009, "message too big");
       return EM_TRUE;
     }
-    s.events_.push_back({WebSocketEvent::Kind::Message, std::string(reinterpret_cast<const char*>(e->data), size), 0});
+    s.events_.push_back({WebSocketEvent::Kind::Message,
+                         std::string(reinterpret_cast<const char*>(e->data), size), 0});
     return EM_TRUE;
   }
 
   static EM_BOOL OnClose(int, const EmscriptenWebSocketCloseEvent* e, void* self) {
     auto& s = *static_cast<BrowserSocket*>(self);
     std::string why = e->reason;
-    if (why.empty()) why = s.open_ ? (e->code == 1000 ? "closed" : "the link broke") : "no connection to the server";
+    if (why.empty())
+      why =
+          s.open_ ? (e->code == 1000 ? "closed" : "the link broke") : "no connection to the server";
     s.Closed(std::move(why), e->code);
     return EM_TRUE;
   }

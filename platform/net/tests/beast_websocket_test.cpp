@@ -32,7 +32,8 @@ using Events = std::vector<WebSocketEvent>;
 
 // Polls as a frame would, waiting for the network in between, until `done` holds for what
 // came so far or the time is up.
-Events PollUntil(BeastWebSockets& net, WebSocket& ws, const std::function<bool(const Events&)>& done,
+Events PollUntil(BeastWebSockets& net, WebSocket& ws,
+                 const std::function<bool(const Events&)>& done,
                  std::chrono::milliseconds within = 10s) {
   Events seen;
   const auto end = std::chrono::steady_clock::now() + within;
@@ -46,8 +47,8 @@ Events PollUntil(BeastWebSockets& net, WebSocket& ws, const std::function<bool(c
 bool Closed(const Events& e) { return !e.empty() && e.back().kind == Kind::Closed; }
 
 std::size_t Count(const Events& events, Kind kind) {
-  return static_cast<std::size_t>(
-      std::count_if(events.begin(), events.end(), [kind](const WebSocketEvent& e) { return e.kind == kind; }));
+  return static_cast<std::size_t>(std::count_if(
+      events.begin(), events.end(), [kind](const WebSocketEvent& e) { return e.kind == kind; }));
 }
 
 std::string Url(unsigned short port, const char* scheme = "ws", const char* host = "127.0.0.1") {
@@ -56,7 +57,8 @@ std::string Url(unsigned short port, const char* scheme = "ws", const char* host
 
 std::size_t Threads() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
   return n;
 }
 
@@ -88,7 +90,8 @@ TEST(BeastWebSocket, SpeaksWithARealServerAndClosesOnce) {
   std::unique_ptr<WebSocket> ws = net.Open(Url(server.port()));
   // Sent before the link is open: it goes out once it is.
   ws->Send(wire::FormatClientMessage(wire::OpenRoom{wire::FirstMove::First}));
-  const Events got = PollUntil(net, *ws, [](const Events& e) { return Count(e, Kind::Message) >= 2 || Closed(e); });
+  const Events got = PollUntil(
+      net, *ws, [](const Events& e) { return Count(e, Kind::Message) >= 2 || Closed(e); });
   ASSERT_GE(got.size(), 3u);
   EXPECT_EQ(got[0].kind, Kind::Opened);
   const wire::ServerParse seated = wire::ParseServerMessage(got[1].text);
@@ -150,8 +153,9 @@ TEST(BeastWebSocket, LinksRefusedOrNeverAnsweredCloseWithoutOpening) {
     WebSocket* ws;
     const char* says;
   };
-  for (const Case& c : {Case{refused.get(), "onnection refused"}, Case{unanswered.get(), "no answer in time"},
-                        Case{malformed.get(), "not a WebSocket address"}}) {
+  for (const Case& c :
+       {Case{refused.get(), "onnection refused"}, Case{unanswered.get(), "no answer in time"},
+        Case{malformed.get(), "not a WebSocket address"}}) {
     SCOPED_TRACE(c.says);
     const Events got = PollUntil(net, *c.ws, Closed);
     ASSERT_EQ(got.size(), 1u);
@@ -165,8 +169,10 @@ TEST(BeastWebSocket, WssTrustsOnlyACheckedCertificateForItsName) {
   // The server's certificate names localhost and nothing else.
   const std::string dir = TemporaryFolder("pk-wss");
   const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                           "-addext subjectAltName=DNS:localhost -keyout " + key + " -out " + cert + " 2>/dev/null";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+      "-addext subjectAltName=DNS:localhost -keyout " +
+      key + " -out " + cert + " 2>/dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
   ServerProcess server({"--cert", cert, "--key", key});
 
@@ -190,7 +196,8 @@ TEST(BeastWebSocket, WssTrustsOnlyACheckedCertificateForItsName) {
     BeastWebSockets net(options);
     std::unique_ptr<WebSocket> ws = net.Open(Url(server.port(), "wss", c.host));
     ws->Send(wire::FormatClientMessage(wire::OpenRoom{wire::FirstMove::Second}));
-    const Events got = PollUntil(net, *ws, [](const Events& e) { return Count(e, Kind::Message) > 0 || Closed(e); });
+    const Events got = PollUntil(
+        net, *ws, [](const Events& e) { return Count(e, Kind::Message) > 0 || Closed(e); });
     ASSERT_FALSE(got.empty());
     if (c.opens) {
       EXPECT_EQ(got.front().kind, Kind::Opened);
@@ -213,7 +220,8 @@ TEST(BeastWebSocket, TheEndClosesEverySocketAndLeavesNoThread) {
   EXPECT_EQ(Threads(), before);  // no thread until a socket is opened
   std::unique_ptr<WebSocket> open = net->Open(Url(server.port()));
   std::unique_ptr<WebSocket> waiting = net->Open(Url(silent.port()));
-  ASSERT_EQ(PollUntil(*net, *open, [](const Events& e) { return !e.empty(); }).front().kind, Kind::Opened);
+  ASSERT_EQ(PollUntil(*net, *open, [](const Events& e) { return !e.empty(); }).front().kind,
+            Kind::Opened);
   EXPECT_GT(Threads(), before);
 
   net.reset();  // as the app ends, with one link open and one still connecting
