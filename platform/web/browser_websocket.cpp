@@ -14,15 +14,18 @@ namespace pk {
 
 namespace {
 
-EM_JS(int, pk_web_page_is_secure, (), { return location.protocol == = "https:" ? 1 : 0; });
+// JavaScript: the house style's C++ formatting would break it ("===" is one operator there).
+// clang-format off
+EM_JS(int, pk_web_page_is_secure, (), { return location.protocol === "https:" ? 1 : 0; });
 
 EM_JS(char*, pk_web_page_play_server, (), {
-  const url = (location.protocol == = "https:" ? "wss://" : "ws://") + location.host + "/play";
+  const url = (location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/play";
   const size = lengthBytesUTF8(url) + 1;
   const text = _malloc(size);
   stringToUTF8(url, text, size);
   return text;
 });
+// clang-format on
 
 class BrowserSocket final : public WebSocket {
  public:
