@@ -4,6 +4,10 @@
 function(pk_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
     -Wno-sign-conversion -Werror)
+  # GCC 12 at -O2 and above reports overlapping copies in "text" + std::string (its bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # pk_library(name SOURCES ... DEPS ...): a static library rooted at the repo top.

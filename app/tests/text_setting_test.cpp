@@ -21,6 +21,7 @@
 #include "match/main_scene.hpp"
 #include "platform/app.hpp"
 #include "platform/frame_view.hpp"
+#include "platform/sdl/desktop_host.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -326,7 +327,7 @@ TEST_P(TextSettingTest, TheResultsAndTheDialog) {
 // The same texts at every width from a few characters to a wide column, both faces' sizes:
 // the rules hold wherever a window might put them, not only at today's boxes.
 TEST(TextSettingAtEveryWidthTest, EveryTextOfBothLanguages) {
-  TextRenderer text;
+  TextRenderer text{FindFonts()};
   TextChecks checks(text);
   std::vector<std::string> all{GameSceneDirector::dialog_Ja, GameSceneDirector::dialog_En};
   for (const auto* texts : {&tutorialTitleAry_Ja, &tutorialTitleAry_En, &tutorialDiscriptionAry_Ja,

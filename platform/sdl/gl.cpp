@@ -21,16 +21,11 @@ std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
 // The first lines of every shader, for the context at hand: GLSL 3.30 core on desktop GL,
 // GLSL ES 3.00 with its precisions on OpenGL ES 3 and WebGL2. The shader texts are shared.
 const char* ShaderHeader() {
-#ifdef __EMSCRIPTEN__
-  const bool es = true;
-#else
-  const bool es = !epoxy_is_desktop_gl();
-#endif
-  return es ? "#version 300 es\n"
-              "precision highp float;\n"
-              "precision highp int;\n"
-              "precision highp sampler2DArray;\n"
-            : "#version 330 core\n";
+  return GlIsEs() ? "#version 300 es\n"
+                    "precision highp float;\n"
+                    "precision highp int;\n"
+                    "precision highp sampler2DArray;\n"
+                  : "#version 330 core\n";
 }
 
 GLuint Compile(GLenum type, const char* source) {

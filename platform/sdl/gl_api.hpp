@@ -7,3 +7,16 @@
 #else
 #include <epoxy/gl.h>
 #endif
+
+namespace pk {
+
+// Whether the current context is OpenGL ES (a page's WebGL2 always is).
+inline bool GlIsEs() {
+#ifdef __EMSCRIPTEN__
+  return true;
+#else
+  return !epoxy_is_desktop_gl();
+#endif
+}
+
+}  // namespace pk

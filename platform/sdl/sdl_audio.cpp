@@ -2,9 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
-#ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,30 +9,10 @@
 #include "platform/sdl/synth.hpp"
 
 namespace pk {
-namespace {
-
-#ifdef __EMSCRIPTEN__
-void QuietenAlsa() {}  // a page plays through Web Audio
-#else
-// alsa-lib prints its own complaints to standard error when a machine has no sound card; the
-// game says it once, in its own words. Quieten alsa-lib if it is there (SDL loads it itself).
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietenAlsa() {
-  static void* lib = dlopen("libasound.so.2", RTLD_LAZY);
-  if (!lib) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsa);
-}
-#endif
-
-}  // namespace
 
 SdlAudio::SdlAudio(std::function<void(const std::string&)> log, std::function<double()> clock)
     : clock_(std::move(clock)) {
   std::string why;
-  QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
   } else {

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -16,16 +14,12 @@
 #include "platform/app.hpp"
 #include "platform/save_store.hpp"
 #include "platform/scratch_folder.hpp"
-#include "platform/sdl/die_faces.hpp"
 #include "platform/sdl/gl_api.hpp"
 #include "platform/sdl/raster_threads.hpp"
 #include "platform/sdl/sdl_audio.hpp"
 #include "platform/sdl/start_profile.hpp"
 #include "platform/sdl/text_renderer.hpp"
 #include "platform/sdl/x11_present.hpp"
-#ifdef __EMSCRIPTEN__
-#include "platform/sdl/web_page.hpp"
-#endif
 
 namespace pk {
 namespace {
@@ -105,17 +99,17 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
   return {};
 }
 
-SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
+SdlBackend::SdlBackend(SdlOptions options, std::unique_ptr<SdlHost> host)
+    : options_(std::move(options)), host_(std::move(host)), log_([this](const std::string& line) { WriteLog(line); }) {
   if (StartProfile::Wanted()) startProfile_ = std::make_unique<StartProfile>();
   const std::string driver = StartVideo();
   StartClock();
   const SDL_Point size = WindowSize(options_);
   const bool software = OpenWindow(size.x, size.y);
-  const Log log = [this](const std::string& line) { WriteLog(line); };
-  StartText(log);
-  StartRenderer(driver, software, log);
-  StartAudio(log);
-  saveFolder_ = ChooseSaveFolder(options_.saveFolder, log);
+  StartText();
+  StartRenderer(driver, software);
+  StartAudio();
+  saveFolder_ = ChooseSaveFolder(options_.saveFolder, log_);
 }
 
 void SdlBackend::Mark(const char* phase) {
@@ -149,122 +143,74 @@ void SdlBackend::StartClock() {
   counterPeriod_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// The window with its OpenGL context; whether the context is a software rasteriser.
+// The window with its OpenGL context, as the host makes them; whether the context is a
+// software rasteriser.
 bool SdlBackend::OpenWindow(int w, int h) {
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  // A plain context first. Multisampling is asked for only on a GPU: it costs a software
-  // rasteriser (Mesa's llvmpipe) about half its frame rate.
-  auto open = [&](int samples) {
-    SetGlAttributes(options_.gles, samples);
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (window_) gl_ = SDL_GL_CreateContext(window_);
-    if (window_ && !gl_) {
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    }
-    return gl_ != nullptr;
-  };
   bool software = false;
-#ifdef __EMSCRIPTEN__
-  // One canvas and one WebGL2 context, paced by the browser's animation frames.
-  if (!open(options_.samples)) {
-    const std::string why = SDL_GetError();
+  try {
+    software = host_->OpenContext([&](int samples) { return MakeWindow(w, h, samples); }, options_);
+  } catch (...) {
+    CloseWindow();
     SDL_Quit();
-    throw SdlStartError("no WebGL2 context (" + why + "); the browser does not offer WebGL2");
+    throw;
   }
-#else
-  const char* const glName = options_.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
-  if (open(0)) {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string name = renderer ? renderer : "";
-    software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
-    if (!software && options_.samples > 0) {
-      SDL_GL_DeleteContext(gl_);
-      SDL_DestroyWindow(window_);
-      gl_ = nullptr;
-      window_ = nullptr;
-      if (!open(options_.samples)) open(0);
-    }
-  }
-  if (!window_ || !gl_) {
-    const std::string why = SDL_GetError();
-    SDL_Quit();
-    throw SdlStartError(std::string("no ") + glName + " context (" + why + "); install Mesa (libgl1-mesa-dri)");
-  }
-  if (epoxy_gl_version() < (options_.gles ? 30 : 33)) {
-    SDL_GL_DeleteContext(gl_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-    throw SdlStartError(std::string("the OpenGL driver offers less than ") + glName);
-  }
-  SDL_SetWindowMinimumSize(window_, 180, 240);
+  vsync_ = host_->SetUpWindow(window_);
   Mark("window");
-  vsync_ = SDL_GL_SetSwapInterval(1) == 0;
-#endif
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
   UpdateDrawableSize();
   return software;
 }
 
-void SdlBackend::StartText(const Log& log) {
-  text_ = std::make_unique<TextRenderer>(log);
+bool SdlBackend::MakeWindow(int w, int h, int samples) {
+  CloseWindow();
+  SetGlAttributes(options_.gles, samples);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window_) gl_ = SDL_GL_CreateContext(window_);
+  if (!gl_) CloseWindow();
+  return gl_ != nullptr;
+}
+
+void SdlBackend::CloseWindow() {
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  if (window_) SDL_DestroyWindow(window_);
+  gl_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlBackend::StartText() {
+  text_ = std::make_unique<TextRenderer>(host_->Fonts(log_), log_);
   Mark("fonts");
 }
 
 // The renderer, and how its frames reach the window.
-void SdlBackend::StartRenderer(const std::string& driver, bool software, const Log& log) {
-  renderer_ = std::make_unique<Renderer>(*text_, log);
+void SdlBackend::StartRenderer(const std::string& driver, bool software) {
+  renderer_ = std::make_unique<Renderer>(*text_, log_);
   // With Mesa's software rasteriser the renderer need only shade what changed, where the back
   // buffer keeps its picture from one frame to the next: in an X11 window that shows frames by
   // copying out their changed rectangles (the back buffer is never swapped away), or where a
   // swap is seen to keep it (offscreen, where the swap does nothing). A Mesa that flipped
   // buffers would fail that look and get whole frames.
-#ifndef __EMSCRIPTEN__
-  if (driver == "x11") x11_ = X11Presenter::For(window_, software, log);
-#endif
+  x11_ = host_->Presenter(window_, driver, software, log_);
   keepsPicture_ = (x11_ && x11_->CopiesRects()) ||
                   (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture([this] { Swap(); }));
   renderer_->SetKeepsPicture(keepsPicture_);
   Mark("renderer");
 }
 
-void SdlBackend::StartAudio(const Log& log) {
+void SdlBackend::StartAudio() {
   if (!options_.audio) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  audio_ = std::make_unique<SdlAudio>(log, [this] { return MonotonicSeconds(); });
+  host_->BeforeAudio();
+  audio_ = std::make_unique<SdlAudio>(log_, [this] { return MonotonicSeconds(); });
   Mark("audio");
-}
-
-void SdlBackend::SetIcon() {
-  // The ivory five, painted like the dice, with rounded corners.
-  constexpr int N = DIE_FACE_SIZE;
-  const std::vector<std::uint8_t> face = PaintDieFace(Material::DotDiceWhite, 5, nullptr);
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!icon) return;
-  SDL_LockSurface(icon);
-  for (int y = 0; y < N; ++y) {
-    auto* row = static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch;
-    const std::uint8_t* src = face.data() + static_cast<std::size_t>((N - 1 - y) * N) * 4;  // face rows run bottom-up
-    for (int x = 0; x < N; ++x) {
-      const float r = N * 0.18f;
-      const float dx = std::max(0.0f, std::abs(static_cast<float>(x) + 0.5f - N * 0.5f) - (N * 0.5f - r));
-      const float dy = std::max(0.0f, std::abs(static_cast<float>(y) + 0.5f - N * 0.5f) - (N * 0.5f - r));
-      const float alpha = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
-      std::copy(src + x * 4, src + x * 4 + 3, row + x * 4);
-      row[x * 4 + 3] = static_cast<std::uint8_t>(alpha * 255.0f);
-    }
-  }
-  SDL_UnlockSurface(icon);
-  SDL_SetWindowIcon(window_, icon);
-  SDL_FreeSurface(icon);
 }
 
 SdlBackend::~SdlBackend() {
   audio_.reset();
   renderer_.reset();  // GL objects go while the context still exists
   text_.reset();
-  if (gl_) SDL_GL_DeleteContext(gl_);
-  if (window_) SDL_DestroyWindow(window_);
+  CloseWindow();
   SDL_Quit();
 }
 
@@ -363,9 +309,7 @@ void SdlBackend::Present(const App& app) {
     if (!x11_) Swap();
     // After an X error the window may show less than the back buffer holds: draw it all again.
     else if (!x11_->Show(renderer_->LastDrawnRects())) renderer_->ForgetPicture();
-#ifndef __EMSCRIPTEN__
-    renderer_->FrameSubmitted();  // a page's frames are paced by the browser
-#endif
+    if (host_->BoundsQueuedFrames()) renderer_->FrameSubmitted();
     ++drawnFrames;
   }
   ++presentedFrames;
@@ -375,11 +319,9 @@ void SdlBackend::Present(const App& app) {
     WriteLog(startProfile_->Line());
     startProfile_.reset();
   }
-  // Off the first frame's way: the window icon (a page has none), then the sound effects,
-  // one a frame.
-#ifndef __EMSCRIPTEN__
-  if (presentedFrames == 1) SetIcon();
-#endif
+  // Off the first frame's way: what the host does then (the desktop's window icon), then the
+  // sound effects, one a frame.
+  if (presentedFrames == 1) host_->FirstFrameShown(window_);
   if (presentedFrames > 1) audio_->SynthesiseNext();
   if (options_.pace) Pace();
 }
@@ -419,14 +361,6 @@ void SdlBackend::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; 
 
 Vec2 SdlBackend::ScreenSize() const { return drawable_; }
 
-Rect SdlBackend::SafeArea() const {
-#ifdef __EMSCRIPTEN__
-  return web::SafeArea(drawable_);
-#else
-  return {0, 0, drawable_.x, drawable_.y};
-#endif
-}
-
 AudioDevice& SdlBackend::Audio() { return *audio_; }
 
 std::filesystem::path SdlBackend::SaveFolder() { return saveFolder_; }
@@ -447,14 +381,6 @@ std::string SdlBackend::SystemLanguage() {
   return lang.empty() ? "en" : lang;
 }
 
-void SdlBackend::OpenURL(const std::string& url) {
-#ifdef __EMSCRIPTEN__
-  web::OpenURL(url);
-#else
-  if (SDL_OpenURL(url.c_str()) != 0) WriteLog("browser: cannot open " + url + " (" + SDL_GetError() + ")");
-#endif
-}
-
 std::unique_ptr<WebSocket> SdlBackend::OpenWebSocket(const std::string& url) {
   if (!sockets_) sockets_ = std::make_unique<PlatformWebSockets>();
   return sockets_->Open(url);
@@ -470,14 +396,5 @@ void SdlBackend::ShowBanner(BannerPosition position) {
 }
 
 void SdlBackend::DestroyBanner() { banner_.shown = false; }
-
-void SdlBackend::WriteLog(const std::string& line) {
-#ifdef __EMSCRIPTEN__
-  web::ConsoleLog(line);
-#else
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-#endif
-}
 
 }  // namespace pk

@@ -1,9 +1,10 @@
 #pragma once
 // The real backend: an SDL2 window with an OpenGL 3.3 core context, mouse / touch / keys,
 // SDL_mixer channels, the per-user data folder, the system language, the browser and the
-// developer log on standard error. Built with emscripten it runs in a page (platform/web/):
+// developer log on standard error. What differs where it runs comes from its host
+// (sdl_host.hpp): a desktop process's (desktop_host.hpp), or a browser page's (platform/web/:
 // the canvas with a WebGL2 context, the save folder on the browser's storage, the log in the
-// browser's console.
+// browser's console).
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
 #include "platform/sdl/renderer.hpp"
+#include "platform/sdl/sdl_host.hpp"
 
 struct SDL_Window;
 
@@ -24,7 +26,6 @@ namespace pk {
 class SdlAudio;
 class StartProfile;
 class TextRenderer;
-class X11Presenter;
 
 // The window or its OpenGL context could not be made: what is missing, in one line.
 class SdlStartError : public std::runtime_error {
@@ -62,8 +63,11 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
 
 class SdlBackend final : public Backend {
  public:
-  // Throws SdlStartError when there is no display or no OpenGL 3.3.
+  // A desktop process's (DesktopHost). Throws SdlStartError when there is no display or no
+  // OpenGL 3.3.
   explicit SdlBackend(SdlOptions options = {});
+  // Where `host` says; throws SdlStartError when there is no window or GL context to be had.
+  SdlBackend(SdlOptions options, std::unique_ptr<SdlHost> host);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -75,16 +79,16 @@ class SdlBackend final : public Backend {
   WallTime Now() override;
   void SetTargetFrameRate(int fps) override;
   Vec2 ScreenSize() const override;
-  Rect SafeArea() const override;
+  Rect SafeArea() const override { return host_->SafeArea(drawable_); }
   AudioDevice& Audio() override;
   std::filesystem::path SaveFolder() override;
   std::string SystemLanguage() override;
-  void OpenURL(const std::string& url) override;
+  void OpenURL(const std::string& url) override { host_->OpenURL(url, log_); }
   bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return banner_.shown; }
-  void WriteLog(const std::string& line) override;
+  void WriteLog(const std::string& line) override { host_->WriteLog(line); }
   // The platform's own sockets (PlatformWebSockets), made with the first.
   std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
   std::string PlayServerUrl() const override;
@@ -105,23 +109,25 @@ class SdlBackend final : public Backend {
   int drawnFrames = 0;      // frames that changed the picture
 
  private:
-  using Log = std::function<void(const std::string&)>;
   // The start, step by step, in this order.
   std::string StartVideo();  // SDL and its hints; the video driver's name
   void StartClock();
   bool OpenWindow(int width, int height);  // with its GL context; whether GL is software
-  void StartText(const Log& log);
-  void StartRenderer(const std::string& driver, bool software, const Log& log);
-  void StartAudio(const Log& log);
+  void StartText();
+  void StartRenderer(const std::string& driver, bool software);
+  void StartAudio();
   void Mark(const char* phase);  // a phase of the start, when it is profiled
 
+  bool MakeWindow(int width, int height, int samples);  // in place of the one before
+  void CloseWindow();
   void UpdateDrawableSize();
-  void SetIcon();
   Vec2 ToPixels(float x, float y) const;
   void Pace();
   void Swap();  // shows the whole back buffer
 
   SdlOptions options_;
+  std::unique_ptr<SdlHost> host_;
+  SdlHost::Log log_;  // the developer log, for the parts the backend starts
   SDL_Window* window_ = nullptr;
   void* gl_ = nullptr;
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays

@@ -2,9 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
-#ifndef __EMSCRIPTEN__
-#include <fontconfig/fontconfig.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -13,31 +10,6 @@
 
 namespace pk {
 namespace {
-
-#ifndef __EMSCRIPTEN__
-// The file fontconfig picks for a pattern, provided it has a glyph for `probe` (0: any).
-std::string FindFont(const char* pattern, char32_t probe) {
-  std::string file;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-  if (!pat) return file;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  if (match) {
-    FcChar8* path = nullptr;
-    FcCharSet* chars = nullptr;
-    const bool covers = probe == 0 ||
-        (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-         FcCharSetHasChar(chars, static_cast<FcChar32>(probe)));
-    if (covers && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-      file = reinterpret_cast<const char*>(path);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return file;
-}
-#endif
 
 int Width(TTF_Font* font, std::u32string_view s) {
   int w = 0, h = 0;
@@ -240,28 +212,13 @@ std::string EncodeUtf8(std::u32string_view s) {
   return out;
 }
 
-TextRenderer::TextRenderer(std::function<void(const std::string&)> log) : log_(std::move(log)) {
+TextRenderer::TextRenderer(FontFiles fonts, std::function<void(const std::string&)> log)
+    : log_(std::move(log)), files_(std::move(fonts)) {
   if (TTF_Init() != 0) {
     if (log_) log_(std::string("text: SDL_ttf failed to start (") + TTF_GetError() + "), no texts");
     return;
   }
   ttf_ = true;
-#ifdef __EMSCRIPTEN__
-  // A page brings its fonts along (platform/web/web.cmake), the Japanese one reduced to
-  // the characters of the game's texts.
-  latinBold_ = "/fonts/DejaVuSans-Bold.ttf";
-  latin_ = "/fonts/DejaVuSans.ttf";
-  japanese_ = "/fonts/ipag.ttf";
-#else
-  latinBold_ = FindFont("DejaVu Sans:style=Bold", U'A');
-  latin_ = FindFont("DejaVu Sans:style=Book", U'A');
-  japanese_ = FindFont("IPAGothic:lang=ja", U'あ');
-  if (japanese_.empty()) japanese_ = FindFont("sans-serif:lang=ja", U'あ');
-  if (latinBold_.empty()) latinBold_ = FindFont("sans-serif:bold", U'A');
-  if (latin_.empty()) latin_ = latinBold_;
-  if (log_ && latinBold_.empty()) log_("text: no Latin font found (install fonts-dejavu-core)");
-  if (log_ && japanese_.empty()) log_("text: no Japanese font found (install fonts-ipafont-gothic)");
-#endif
 }
 
 TextRenderer::~TextRenderer() {
@@ -270,8 +227,8 @@ TextRenderer::~TextRenderer() {
 }
 
 const std::string& TextRenderer::FontFile(FontFace face, bool bold) const {
-  if (face == FontFace::Japanese) return japanese_;
-  return bold ? latinBold_ : latin_;
+  if (face == FontFace::Japanese) return files_.japanese;
+  return bold ? files_.latinBold : files_.latin;
 }
 
 TextRenderer::OpenFont* TextRenderer::Open(FontFace face, bool bold, int pixelSize) {

@@ -1,10 +1,11 @@
 #pragma once
-// Text through SDL_ttf with fonts found by fontconfig (in a page: the ones it brings along):
-// DejaVu Sans for Latin texts, IPA Gothic for Japanese. Sets lines as a typesetter would ("\n"
-// breaks; wrapping at a width into as few lines as it takes, as even as they can be: after
-// spaces, or between Japanese characters but never before closing punctuation nor after an
-// opening bracket) and renders them as one coverage image, white on clear, each line placed by
-// what shows of it (no spaces at its ends, a full-width stop at its end counted by its half).
+// Text through SDL_ttf in the fonts it is given (the desktop's found by fontconfig, a page's
+// brought along): DejaVu Sans for Latin texts, IPA Gothic for Japanese. Sets lines as a
+// typesetter would ("\n" breaks; wrapping at a width into as few lines as it takes, as even as
+// they can be: after spaces, or between Japanese characters but never before closing
+// punctuation nor after an opening bracket) and renders them as one coverage image, white on
+// clear, each line placed by what shows of it (no spaces at its ends, a full-width stop at its
+// end counted by its half).
 
 #include <cstdint>
 #include <functional>
@@ -38,14 +39,19 @@ struct TextImage {
   bool Empty() const { return width == 0 || height == 0; }
 };
 
+// The font files of the three faces; "" for one there is none of.
+struct FontFiles {
+  std::string latinBold, latin, japanese;
+};
+
 class TextRenderer {
  public:
-  explicit TextRenderer(std::function<void(const std::string&)> log = {});
+  explicit TextRenderer(FontFiles fonts, std::function<void(const std::string&)> log = {});
   ~TextRenderer();
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
 
-  // The font file used for a face ("" when fontconfig found none).
+  // The font file used for a face ("" when there is none).
   const std::string& FontFile(FontFace face, bool bold) const;
   // Auto becomes Japanese when the text holds kana, kanji or full-width forms; a face whose font
   // lacks a glyph of the text gives way to the other face when that one has them all.
@@ -70,7 +76,7 @@ class TextRenderer {
   TTF_Font* FontFor(const std::string& text, const TextStyle& style);
 
   std::function<void(const std::string&)> log_;
-  std::string latin_, latinBold_, japanese_;
+  FontFiles files_;
   std::map<std::pair<int, bool>, OpenFont> fonts_;  // by face and boldness
   bool ttf_ = false;
 };

@@ -39,7 +39,7 @@ function(pk_web_page target)
   pk_font_file(latin_bold "DejaVu Sans:style=Bold")
   pk_font_file(latin "DejaVu Sans:style=Book")
   pk_font_file(japanese "IPAGothic:lang=ja")
-  # The names text_renderer.cpp opens under /fonts.
+  # The names page_host.cpp opens under /fonts.
   set(font_files ${fonts}/DejaVuSans-Bold.ttf ${fonts}/DejaVuSans.ttf ${fonts}/ipag.ttf)
   add_custom_command(
     OUTPUT ${font_files}
@@ -62,7 +62,7 @@ function(pk_web_page target)
     "SHELL:-s ENVIRONMENT=web"
     # SDL's audio and its event callbacks reach these from their JavaScript.
     "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library_functions.txt"
-    # The page's glue (platform/sdl/web_page.cpp) passes strings in.
+    # The page's glue (web_page.cpp) passes strings in.
     "SHELL:-s EXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     -lidbfs.js
     "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"

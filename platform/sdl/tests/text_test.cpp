@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/sdl/desktop_host.hpp"
 #include "platform/sdl/text_renderer.hpp"
 
 namespace pk::test {
@@ -14,7 +15,7 @@ struct LayoutCase {
 class TextLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(TextLayoutTest, BreaksLinesWhereItShould) {
-  TextRenderer text;
+  TextRenderer text{FindFonts()};
   TextStyle style;
   style.pixelSize = 40;
   style.wrapWidth = GetParam().wrapWidth;
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const auto& tp) { return "Case" + std::to_string(tp.index); });
 
 TEST(TextRendererTest, FontsComeFromFontconfig) {
-  TextRenderer text;
+  TextRenderer text{FindFonts()};
   EXPECT_NE(text.FontFile(FontFace::Latin, true).find("DejaVuSans-Bold"), std::string::npos)
       << text.FontFile(FontFace::Latin, true);
   EXPECT_FALSE(text.FontFile(FontFace::Japanese, true).empty());
@@ -54,7 +55,7 @@ struct FaceCase {
 class FaceChoiceTest : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceChoiceTest, PicksTheFaceThatHasTheGlyphs) {
-  TextRenderer text;
+  TextRenderer text{FindFonts()};
   EXPECT_EQ(text.Resolve(GetParam().requested, GetParam().text), GetParam().resolved) << GetParam().text;
 }
 
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, FaceChoiceTest,
                          [](const auto& tp) { return "Case" + std::to_string(tp.index); });
 
 TEST(TextRendererTest, MalformedUtf8DoesNotBreakRendering) {
-  TextRenderer text;
+  TextRenderer text{FindFonts()};
   EXPECT_EQ(DecodeUtf8("a\xFF" "b"), U"a\uFFFDb");
   EXPECT_EQ(DecodeUtf8("\xE3\x81"), U"\uFFFD\uFFFD");  // cut short
   EXPECT_FALSE(text.Render("ok\xC3", TextStyle{}).Empty());

@@ -1,15 +1,11 @@
 #pragma once
-// The page's side of the browser build (emscripten only): the save folder kept in the
-// browser's storage, the safe area from the page's insets, and console lines.
-
-#include <string>
-
-#include "platform/math.hpp"
+// The page's side of the browser build: the save folder kept in the browser's storage, and
+// where things show for the page's scripts.
 
 namespace pk {
 class App;
 class SaveStore;
-}
+}  // namespace pk
 
 namespace pk::web {
 
@@ -30,18 +26,6 @@ void FlushSaveFolder();
 
 // Makes `store` the page's: each finished save is flushed, and merged into the stored file.
 void ShareSaves(SaveStore& store);
-
-// The part of the canvas clear of notches and rounded corners, in drawable pixels from the
-// lower-left corner, from the page's env(safe-area-inset-*).
-Rect SafeArea(Vec2 drawable);
-
-// Opens the address in a new tab. A touch acts as its finger goes down, but a browser lets a
-// page open a tab only in answer to a gesture (a finger lifting, a click, a key): without one
-// going on, the tab opens as the finger lifts.
-void OpenURL(const std::string& url);
-
-// One line in the browser's console, as it is.
-void ConsoleLog(const std::string& line);
 
 // Gives the page Module.pkWhere(what): where a widget (by its object's name) or a world point
 // ("x,y,z") shows, as "x,y" in CSS pixels from the canvas's top-left corner, or "" when it

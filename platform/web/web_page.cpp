@@ -1,10 +1,7 @@
-#include "platform/sdl/web_page.hpp"
+#include "platform/web/web_page.hpp"
 
-#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -54,18 +51,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_save_folder_loaded() {
 // Called from the page's flush with the file and its copy as the browser's storage holds them
 // now (length -1: none): the file to store in their place, or null when there is none to
 // store; *storedGood set when the stored file read as good.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_merge_stored(const char* stored, int storedLength,
-                                                               const char* copy, int copyLength, int* storedGood) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_merge_stored(const char* stored,
+                                                                int storedLength, const char* copy,
+                                                                int copyLength, int* storedGood) {
   static std::string answer;
   *storedGood = 0;
   if (!g_save) return nullptr;
   const auto text = [](const char* bytes, int length) {
-    return length >= 0 ? std::optional<std::string>(std::in_place, bytes, static_cast<std::size_t>(length))
-                       : std::nullopt;
+    return length >= 0
+               ? std::optional<std::string>(std::in_place, bytes, static_cast<std::size_t>(length))
+               : std::nullopt;
   };
   const std::optional<std::string> file = text(stored, storedLength), last = text(copy, copyLength);
   bool good = false;
-  std::optional<std::string> merged = g_save->MergeShared(file ? &*file : nullptr, last ? &*last : nullptr, good);
+  std::optional<std::string> merged =
+      g_save->MergeShared(file ? &*file : nullptr, last ? &*last : nullptr, good);
   *storedGood = good ? 1 : 0;
   if (!merged) return nullptr;
   answer = std::move(*merged);
@@ -83,6 +83,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_shared_saved() {
 // than writing its whole copy over another tab's. Only the file and its last good copy are
 // stored; the startup reads them as the storage's own folder sync wrote them, as earlier
 // versions did. A failure is said once, until a save goes through again.
+// JavaScript, which the C++ style would break.
+// clang-format off
 EM_JS(void, pk_web_load_save_folder, (const char* folder), {
   const dir = UTF8ToString(folder);
   const state = Module.pkSave = {dir: dir, busy: false, again: false, off: false, failed: ""};
@@ -174,31 +176,11 @@ EM_JS(void, pk_web_expose_layout, (), {
   };
 });
 
-EM_JS(void, pk_web_open_url, (const char* address), {
-  const url = UTF8ToString(address);
-  const open = () => { window.open(url, "_blank", "noopener"); };
-  if (!navigator.userActivation || navigator.userActivation.isActive) return open();
-  const gestures = ["touchend", "click", "keydown"];
-  const later = () => {
-    for (const type of gestures) document.removeEventListener(type, later, true);
-    open();
-  };
-  for (const type of gestures) document.addEventListener(type, later, true);
-});
-
 EM_JS(void, pk_web_flush_save_folder, (), {
   if (Module.pkSave) Module.pkSave.flush();
 });
 
-// Top, right, bottom, left insets and the canvas width, in CSS pixels.
-EM_JS(void, pk_web_insets, (float* out), {
-  const probe = document.getElementById("safe-area");
-  const canvas = document.getElementById("canvas");
-  const style = probe ? getComputedStyle(probe) : null;
-  const sides = ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"];
-  for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? parseFloat(style[sides[i]]) || 0 : 0;
-  HEAPF32[(out >> 2) + 4] = canvas ? canvas.clientWidth : 0;
-});
+// clang-format on
 
 namespace pk::web {
 
@@ -214,20 +196,6 @@ void ShareSaves(SaveStore& store) {
   store.HoldForSharing();
   store.OnSaved([](const auto&, const auto&) { FlushSaveFolder(); });
 }
-
-Rect SafeArea(Vec2 drawable) {
-  std::array<float, 5> v{};
-  pk_web_insets(v.data());
-  const auto [top, right, bottom, left, cssWidth] = v;
-  const float scale = cssWidth > 0 ? drawable.x / cssWidth : 1.0f;
-  const float w = std::max(0.0f, drawable.x - (left + right) * scale);
-  const float h = std::max(0.0f, drawable.y - (top + bottom) * scale);
-  return {left * scale, bottom * scale, w, h};
-}
-
-void OpenURL(const std::string& url) { pk_web_open_url(url.c_str()); }
-
-void ConsoleLog(const std::string& line) { emscripten_console_log(line.c_str()); }
 
 void ExposeLayout(const App& app) {
   g_app = &app;
