@@ -49,6 +49,8 @@ class SdlHost {
   virtual Rect SafeArea(Vec2 drawable) const = 0;
   virtual void OpenURL(const std::string& url, const Log& log) = 0;
   virtual void WriteLog(const std::string& line) = 0;
+  // A page's own address; a desktop process has none.
+  virtual std::string PageAddress() const { return {}; }
 };
 
 }  // namespace pk

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/text_renderer.hpp"
@@ -32,6 +34,13 @@ EM_JS(void, pk_web_insets, (float* out), {
   const sides = ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"];
   for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? parseFloat(style[sides[i]]) || 0 : 0;
   HEAPF32[(out >> 2) + 4] = canvas ? canvas.clientWidth : 0;
+});
+
+EM_JS(char*, pk_web_page_address, (), {
+  const size = lengthBytesUTF8(location.href) + 1;
+  const text = _malloc(size);
+  stringToUTF8(location.href, text, size);
+  return text;
 });
 // clang-format on
 
@@ -68,5 +77,12 @@ Rect PageHost::SafeArea(Vec2 drawable) const {
 void PageHost::OpenURL(const std::string& url, const Log&) { pk_web_open_url(url.c_str()); }
 
 void PageHost::WriteLog(const std::string& line) { emscripten_console_log(line.c_str()); }
+
+std::string PageHost::PageAddress() const {
+  char* text = pk_web_page_address();
+  std::string address = text;
+  std::free(text);
+  return address;
+}
 
 }  // namespace pk::web

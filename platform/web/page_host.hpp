@@ -1,7 +1,7 @@
 #pragma once
 // The SDL backend in a browser page: the canvas with one WebGL2 context, paced by the
 // browser's animation frames; the fonts the page brings along; the safe area from the page's
-// insets; links in a new tab; the log in the browser's console.
+// insets; links in a new tab; the log in the browser's console; the page's own address.
 
 #include "platform/sdl/sdl_host.hpp"
 
@@ -24,6 +24,8 @@ class PageHost final : public SdlHost {
   Rect SafeArea(Vec2 drawable) const override;
   void OpenURL(const std::string& url, const Log& log) override;
   void WriteLog(const std::string& line) override;
+  // Where the page was opened, its query (a room's link: `?room=CODE`) included.
+  std::string PageAddress() const override;
 };
 
 }  // namespace pk::web
