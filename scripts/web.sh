@@ -6,10 +6,11 @@
 #
 #   scripts/web.sh                  build, then print the page's folder
 #   scripts/web.sh --serve [PORT]   build, then serve it on http://127.0.0.1:PORT/ (8080)
-#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/)
+#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/), and
+#                                   two phones' pages a match online through pipkings-server
 #
-# Standard output carries only that: the folder, the server's address or the browser test's
-# report. The installers and the builds talk on standard error.
+# Standard output carries only that: the folder, the server's address or the browser tests'
+# reports. The installers and the builds talk on standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +22,7 @@ case "${1:-}" in
   "") ;;
   --serve) mode=serve; port=${2:-8080} ;;
   --test) mode=test ;;
-  *) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 2 ;;
+  *) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 2 ;;
 esac
 if [ "$mode" = test ]; then scripts/deps.sh --web --browser; else scripts/deps.sh --web; fi
 
@@ -136,5 +137,15 @@ cmake --build build/web-build -j"$jobs" --target pipkings-page
 case $mode in
   build) echo "$page" >&3 ;;
   serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 3>&- ;;
-  test) exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 3>&- ;;
+  test)
+    # The online match wants the server itself, built for this machine as scripts/serve.sh
+    # builds it.
+    cmake -S . -B build/serve -DCMAKE_BUILD_TYPE=Release -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF \
+      -DPIPKINGS_SDL=OFF > /dev/null
+    cmake --build build/serve -j"$jobs" --target pipkings-server
+    status=0
+    /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots >&3 || status=1
+    /usr/bin/python3 platform/web/online_test.py "$page" --server build/serve/server/pipkings-server \
+      --shots build/web-shots >&3 || status=1
+    exit $status ;;
 esac
