@@ -174,6 +174,21 @@ Object& MakeCodeSlots(Scene& s, Object& panel, const std::string& name,
   return row;
 }
 
+// A panel of the online screens: its header, a room code's tiles and a status line under them.
+struct CodePanel {
+  Object* panel;
+  Object* header;
+  Object* code;
+  Object* status;
+};
+CodePanel MakeCodePanel(Scene& s, Object& menu, const char* name, const std::string& codeName,
+                        std::array<ObjectRef, RoomMenu::CODE_LENGTH>& slots, const char* statusName,
+                        Vec2 statusSize, float statusFont) {
+  Object& panel = kit::Layer(s, menu, name);
+  return {&panel, &Header(s, panel, ""), &MakeCodeSlots(s, panel, codeName, slots),
+          &kit::MakeText(s, panel, statusName, "", CENTRE, {}, statusSize, statusFont, GOLD)};
+}
+
 // The keypad: the alphabet's 22 characters in its order, then delete and join, six a row.
 constexpr float KEY = BUTTON_HEIGHT, KEY_STEP = 150;
 constexpr int KEY_COLUMNS = 6;
@@ -336,47 +351,41 @@ void BuildTitleScene(Scene& s) {
 
   // --- Room panel -------------------------------------------------------------------------
   // The code big with its link, the wait, CANCEL; sideways the code on the left.
-  Object& roomPanel = kit::Layer(s, menu, "panelRoom");
-  d.panelRoom = roomPanel;
-  Object& roomHeader = Header(s, roomPanel, "");
-  room.textRoomHeader = roomHeader;
-  spot(roomHeader, {0, 700}, -1, {0, 300});
-  Object& roomCode = MakeCodeSlots(s, roomPanel, "roomCode", room.roomCode);
-  spot(roomCode, {0, 500}, -1, {0, 90});
+  CodePanel roomPanel = MakeCodePanel(s, menu, "panelRoom", "roomCode", room.roomCode,
+                                      "textRoomStatus", {900, 150}, 52);
+  d.panelRoom = *roomPanel.panel;
+  room.textRoomHeader = *roomPanel.header;
+  room.textRoomStatus = *roomPanel.status;
+  spot(*roomPanel.header, {0, 700}, -1, {0, 300});
+  spot(*roomPanel.code, {0, 500}, -1, {0, 90});
+  spot(*roomPanel.status, {0, 140}, 1, {0, 220});
   Object& roomLink =
-      kit::MakeText(s, roomPanel, "textRoomLink", "", CENTRE, {}, {900, 130}, 40, IVORY);
+      kit::MakeText(s, *roomPanel.panel, "textRoomLink", "", CENTRE, {}, {900, 130}, 40, IVORY);
   roomLink.GetComponent<Text>()->bold = false;
   room.textRoomLink = roomLink;
   spot(roomLink, {0, 320}, -1, {0, -110});
-  Object& roomStatus =
-      kit::MakeText(s, roomPanel, "textRoomStatus", "", CENTRE, {}, {900, 150}, 52, GOLD);
-  room.textRoomStatus = roomStatus;
-  spot(roomStatus, {0, 140}, 1, {0, 220});
   Object& roomHint =
-      kit::MakeText(s, roomPanel, "textRoomHint", "", CENTRE, {}, {900, 130}, 44, MUTED);
+      kit::MakeText(s, *roomPanel.panel, "textRoomHint", "", CENTRE, {}, {900, 130}, 44, MUTED);
   room.textRoomHint = roomHint;
   spot(roomHint, {0, -10}, 1, {0, 60});
-  room.buttonRoomCancel =
-      kit::MakeButton(s, roomPanel, "buttonRoomCancel", "", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  room.buttonRoomCancel = kit::MakeButton(s, *roomPanel.panel, "buttonRoomCancel", "", CENTRE, {},
+                                          BACK_BUTTON, 60, SLATE);
   spot(*room.buttonRoomCancel, {0, -260}, 1, {0, -160});
 
   // --- Keypad panel -----------------------------------------------------------------------
   // The code typed so far over the keys; sideways the code on the left, the keys on the right.
-  Object& keypadPanel = kit::Layer(s, menu, "panelKeypad");
-  d.panelKeypad = keypadPanel;
-  Object& keypadHeader = Header(s, keypadPanel, "");
-  room.textKeypadHeader = keypadHeader;
-  spot(keypadHeader, {0, 720}, -1, {0, 300});
-  Object& keypadCode = MakeCodeSlots(s, keypadPanel, "keypadCode", room.keypadCode);
-  spot(keypadCode, {0, 540}, -1, {0, 100});
-  Object& keypadStatus =
-      kit::MakeText(s, keypadPanel, "textKeypadStatus", "", CENTRE, {}, {900, 110}, 44, GOLD);
-  room.textKeypadStatus = keypadStatus;
-  spot(keypadStatus, {0, 400}, -1, {0, -70});
-  Object& keypad = MakeKeypad(s, keypadPanel, room);
+  CodePanel keypadPanel = MakeCodePanel(s, menu, "panelKeypad", "keypadCode", room.keypadCode,
+                                        "textKeypadStatus", {900, 110}, 44);
+  d.panelKeypad = *keypadPanel.panel;
+  room.textKeypadHeader = *keypadPanel.header;
+  room.textKeypadStatus = *keypadPanel.status;
+  spot(*keypadPanel.header, {0, 720}, -1, {0, 300});
+  spot(*keypadPanel.code, {0, 540}, -1, {0, 100});
+  spot(*keypadPanel.status, {0, 400}, -1, {0, -70});
+  Object& keypad = MakeKeypad(s, *keypadPanel.panel, room);
   spot(keypad, {0, -40}, 1, {0, 0});
-  room.buttonKeypadBack =
-      kit::MakeButton(s, keypadPanel, "buttonKeypadBack", "", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  room.buttonKeypadBack = kit::MakeButton(s, *keypadPanel.panel, "buttonKeypadBack", "", CENTRE, {},
+                                          BACK_BUTTON, 60, SLATE);
   spot(*room.buttonKeypadBack, {0, -470}, -1, {0, -240});
 
   // --- Configuration panel ----------------------------------------------------------------

@@ -61,6 +61,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def stop(process):
+    """Ends a program the test started: asked first, killed when it does not go in 10 s."""
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 # --- Chromium and the DevTools protocol --------------------------------------------------
 
 class Browser:
@@ -107,11 +116,7 @@ class Browser:
         try:
             self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+            stop(self.process)
             self.log.close()
             shutil.rmtree(self.profile, ignore_errors=True)
 

@@ -26,7 +26,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from browser_test import (PHONE, STEP_WAIT, Browser, check, no_errors, run_all, shot,  # noqa: E402
-                          start_page, tile, touch, wait_shown, where)
+                          start_page, stop, tile, touch, wait_shown, where)
 
 TURN_LIMIT = 30
 
@@ -42,11 +42,7 @@ class GameServer:
         check(self.url.startswith("http://127.0.0.1:"), f"the server said {self.url!r} (see {log_path})")
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        stop(self.process)
         self.log.close()
 
 

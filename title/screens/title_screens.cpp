@@ -96,22 +96,25 @@ int main(int argc, char** argv) {
       s.Seconds(0.4f);
       s.Shot("online_" + lang + ".png");
       WriteControls(figures, "VS PLAYER online, " + lang, app);
-      s.Room().ShowForTest("C4FK7M", link, &rt::WAITING);
-      s.Title().FadeTween(pk::TitleSceneDirector::PANEL_ROOM);
-      s.Seconds(0.6f);
-      s.Shot("room_" + lang + ".png");
-      WriteControls(figures, "room, " + lang, app);
-      s.Room().ShowForTest("", "", &rt::UNREACHABLE);
-      s.Frames(2);
-      s.Shot("room_unreachable_" + lang + ".png");
-      s.Room().ShowForTest("C4F", "", nullptr);
-      s.Title().FadeTween(pk::TitleSceneDirector::PANEL_KEYPAD);
-      s.Seconds(0.6f);
-      s.Shot("keypad_" + lang + ".png");
-      WriteControls(figures, "keypad, " + lang, app);
-      s.Room().ShowForTest("C4FK7M", "", &rt::NO_ROOM);
-      s.Frames(2);
-      s.Shot("keypad_no_room_" + lang + ".png");
+      // Each panel as a room leaves it (its figures taken), then with another status line.
+      const auto panel = [&](int number, const std::string& name, const std::string& code,
+                             const std::string& shownLink, const pk::OnlineText* status) {
+        s.Room().ShowForTest(code, shownLink, status);
+        s.Title().FadeTween(number);
+        s.Seconds(0.6f);
+        s.Shot(name + "_" + lang + ".png");
+        WriteControls(figures, name + ", " + lang, app);
+      };
+      const auto again = [&](const std::string& name, const std::string& code,
+                             const pk::OnlineText* status) {
+        s.Room().ShowForTest(code, "", status);
+        s.Frames(2);
+        s.Shot(name + "_" + lang + ".png");
+      };
+      panel(pk::TitleSceneDirector::PANEL_ROOM, "room", "C4FK7M", link, &rt::WAITING);
+      again("room_unreachable", "", &rt::UNREACHABLE);
+      panel(pk::TitleSceneDirector::PANEL_KEYPAD, "keypad", "C4F", "", nullptr);
+      again("keypad_no_room", "C4FK7M", &rt::NO_ROOM);
       s.Room().ShowForTest("", "", nullptr);
       s.Title().FadeTween(pk::TitleSceneDirector::PANEL_VSPLAYER);
       s.Seconds(0.5f);

@@ -19,6 +19,7 @@
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
 #include "title/room_link.hpp"
+#include "title/tests/title_fixture.hpp"
 #include "title/title_scene.hpp"
 
 namespace pk {
@@ -34,7 +35,7 @@ bool Shown(ObjectRef o) { return o && o->ActiveInHierarchy(); }
 bool Pressable(ObjectRef o) { return o && o->GetComponent<Button>()->IsClickable(); }
 Colour ColourOf(ObjectRef o) { return o->GetComponent<Image>()->colour; }
 
-class RoomMenuTest : public ::testing::Test {
+class RoomMenuTest : public TitleFixture {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<ServerProcess>(); }
   static void TearDownTestSuite() { server_.reset(); }
@@ -43,31 +44,12 @@ class RoomMenuTest : public ::testing::Test {
     return "ws://127.0.0.1:" + std::to_string(server_->port()) + "/play";
   }
 
-  // `realMatch`: the match scene itself, else an empty one standing in (these tests follow the
-  // title's side).
+  // `realMatch`: the match scene itself, else an empty one standing in.
   void Boot(HeadlessOptions options = {}, bool realMatch = false) {
     if (options.playServer.empty()) options.playServer = PlayUrl();
-    h = std::make_unique<HeadlessApp>(options);
-    h->app().RegisterScene(TITLE_SCENE, BuildTitleScene);
-    if (realMatch) {
-      h->app().RegisterScene(MAIN_SCENE, BuildMainScene);
-    } else {
-      h->app().RegisterScene(MAIN_SCENE, [](Scene& s) { BuildSoundManager(s); });
-    }
-    h->app().Boot(TITLE_SCENE);
-    h->Step();
-    d = FindTitleSceneDirector(h->app().ActiveScene());
+    BootTitle(options, {}, realMatch ? SceneBuilder(BuildMainScene) : SceneBuilder());
     m = FindRoomMenu(h->app().ActiveScene());
-    ASSERT_NE(d, nullptr);
     ASSERT_NE(m, nullptr);
-  }
-  void Press(ObjectRef button) {
-    ASSERT_TRUE(h->PressButton(button)) << (button ? button->name() : "(gone)");
-    h->Step();
-  }
-  void PressAndSettle(ObjectRef button) {
-    Press(button);
-    h->StepSeconds(0.5f);
   }
   // VS PLAYER, online.
   void ToOnline() {
@@ -99,8 +81,6 @@ class RoomMenuTest : public ::testing::Test {
   }
 
   static std::unique_ptr<ServerProcess> server_;
-  std::unique_ptr<HeadlessApp> h;
-  TitleSceneDirector* d = nullptr;
   RoomMenu* m = nullptr;
 };
 
