@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     if (arg == "--server" && i + 1 < argc) {
       options.playServer = argv[++i];
       if (const pk::WebSocketUrlParse url = pk::ParseWebSocketUrl(options.playServer); !url.url) {
-        std::fprintf(stderr, "pipkings: --server %s: %s\n", options.playServer.c_str(), url.error.c_str());
+        std::fprintf(stderr, "pipkings: --server %s: %s\n", options.playServer.c_str(),
+                     url.error.c_str());
         return 2;
       }
     } else {

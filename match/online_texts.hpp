@@ -2,13 +2,9 @@
 // The texts of a match against a friend far away, each in Japanese and English, chosen by
 // JapaneseFlg.
 
-namespace pk {
+#include "shell/online_text.hpp"
 
-struct OnlineText {
-  const char* text_Ja;
-  const char* text_En;
-  const char* In(bool JapaneseFlg) const { return JapaneseFlg ? text_Ja : text_En; }
-};
+namespace pk {
 
 namespace online_text {
 

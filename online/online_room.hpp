@@ -24,6 +24,8 @@ class App;
 
 struct OnlineRoom {
   std::unique_ptr<RoomClient> room;
+  // The page's own room link (`?room=CODE`) has been followed: the title does it once a run.
+  bool linkFollowed = false;
 
   static OnlineRoom& Of(App& app);
   // The room when it holds a seat and its match (it leaves the session); otherwise none, and

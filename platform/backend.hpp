@@ -78,6 +78,9 @@ class Backend {
   // installed copy's file: address on a desktop, the page's own folder on its origin in a
   // browser. Empty when the pages are nowhere to be found.
   virtual std::string PagesBase() const = 0;
+  // The address the game's page was opened at (a room's link carries `?room=CODE`); empty
+  // where the game is no page.
+  virtual std::string PageAddress() const { return {}; }
   // False where the game has no process of its own to end (a browser page): quitting then
   // only writes its log line.
   virtual bool CanQuit() const { return true; }

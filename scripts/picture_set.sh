@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every screen of the game at every window shape it is played in, in both languages, from the
-# real renderer, offscreen, into one folder to look through: the title's panels, every tutorial
-# page, the match (a held corner die, a roll at its top, ranges, the results, the dialog).
+# real renderer, offscreen, into one folder to look through: the title's panels, its online
+# screens (VS PLAYER online, the room, the keypad), every tutorial page, the match (a held
+# corner die, a roll at its top, ranges, the results, the dialog).
 #
 #   scripts/picture_set.sh [OUT_DIR]     (default build/pictures)
 #
@@ -37,7 +38,8 @@ shoot() {
 }
 for shape in $shapes; do
   echo "picture_set: $shape" >&2
-  # The title's panels read the same in both languages; the tool shoots the tutorial in both.
+  # The title's four panels read the same in both languages; the tool shoots the online screens
+  # and the tutorial in both.
   shoot title/pipkings-title-screens "$shape" --size "$shape"
   for lang in en ja; do
     shoot match/pipkings-match-screens "${shape}_$lang" --size "$shape" --lang "$lang"

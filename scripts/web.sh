@@ -6,11 +6,11 @@
 #
 #   scripts/web.sh                  build, then print the page's folder
 #   scripts/web.sh --serve [PORT]   build, then serve it on http://127.0.0.1:PORT/ (8080)
-#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/); with
-#                                   build/test/server/pipkings-server built, also served by it
+#   scripts/web.sh --test           build, then play it in headless Chromium (platform/web/), served
+#                                   by pipkings-server too, and two phones' pages a match online
 #
-# Standard output carries only that: the folder, the server's address or the browser test's
-# report. The installers and the builds talk on standard error.
+# Standard output carries only that: the folder, the server's address or the browser tests'
+# reports. The installers and the builds talk on standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -138,9 +138,15 @@ case $mode in
   build) echo "$page" >&3 ;;
   serve) exec /usr/bin/python3 platform/web/serve.py "$page" "$port" >&3 3>&- ;;
   test)
-    # The match server of the test tree (scripts/test.sh builds it first) serves the page too,
-    # under its content-security policy.
-    server=()
-    [ -x build/test/server/pipkings-server ] && server=(--server build/test/server/pipkings-server)
-    exec /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots "${server[@]}" >&3 3>&- ;;
+    # The online match wants the server itself, built for this machine as scripts/serve.sh
+    # builds it.
+    cmake -S . -B build/serve -DCMAKE_BUILD_TYPE=Release -DPIPKINGS_TESTS=OFF -DPIPKINGS_BENCHMARKS=OFF \
+      -DPIPKINGS_SDL=OFF > /dev/null
+    cmake --build build/serve -j"$jobs" --target pipkings-server
+    status=0
+    /usr/bin/python3 platform/web/browser_test.py "$page" --shots build/web-shots \
+      --server build/serve/server/pipkings-server >&3 || status=1
+    /usr/bin/python3 platform/web/online_test.py "$page" --server build/serve/server/pipkings-server \
+      --shots build/web-shots >&3 || status=1
+    exit $status ;;
 esac

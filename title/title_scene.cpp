@@ -11,6 +11,8 @@
 #include "shell/screen_layout.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
+#include "title/room_menu.hpp"
+#include "wire/messages.hpp"
 
 namespace pk {
 
@@ -33,6 +35,7 @@ constexpr float ARROW = 140;
 constexpr Vec2 MENU_BUTTON{660, BUTTON_HEIGHT};
 constexpr Vec2 START_BUTTON{660, 150};
 constexpr Vec2 BACK_BUTTON{480, BUTTON_HEIGHT};
+constexpr Vec2 CHOICE_BUTTON{430, BUTTON_HEIGHT};
 
 // Where a widget stands in each arrangement, from the middle of the safe area. Portrait is one
 // column; landscape two, `column` -1 (left) or +1 (right) and `landscape.x` within it, the
@@ -150,6 +153,68 @@ Selector MakeSettingRow(Scene& s, Object& panel, const char* label, const char* 
   return {&card, &left, &text, &right};
 }
 
+// A room code's six characters, each on a tile of its own, in two groups of three.
+constexpr Vec2 CODE_TILE{125, 165};
+constexpr float CODE_STEP = 145, CODE_GROUP_GAP = 40;
+Object& MakeCodeSlots(Scene& s, Object& panel, const std::string& name,
+                      std::array<ObjectRef, RoomMenu::CODE_LENGTH>& slots) {
+  const float width =
+      RoomMenu::CODE_LENGTH * CODE_STEP - (CODE_STEP - CODE_TILE.x) + CODE_GROUP_GAP;
+  Object& row = kit::Place(s, panel, name, CENTRE, {}, {width, CODE_TILE.y});
+  for (int i = 0; i < RoomMenu::CODE_LENGTH; ++i) {
+    const float group = i < RoomMenu::CODE_LENGTH / 2 ? -CODE_GROUP_GAP / 2 : CODE_GROUP_GAP / 2;
+    const float x =
+        (static_cast<float>(i) - (RoomMenu::CODE_LENGTH - 1) / 2.0f) * CODE_STEP + group;
+    Object& tile = kit::MakeImage(s, row, name + std::to_string(i), Sprite::RoundedRect, CENTRE,
+                                  {x, 0}, CODE_TILE, SLATE_DARK);
+    tile.GetComponent<Image>()->raycastTarget = false;
+    kit::MakeText(s, tile, "Text", "", CENTRE, {}, CODE_TILE, 120, IVORY);
+    slots[static_cast<std::size_t>(i)] = tile;
+  }
+  return row;
+}
+
+// A panel of the online screens: its header, a room code's tiles and a status line under them.
+struct CodePanel {
+  Object* panel;
+  Object* header;
+  Object* code;
+  Object* status;
+};
+CodePanel MakeCodePanel(Scene& s, Object& menu, const char* name, const std::string& codeName,
+                        std::array<ObjectRef, RoomMenu::CODE_LENGTH>& slots, const char* statusName,
+                        Vec2 statusSize, float statusFont) {
+  Object& panel = kit::Layer(s, menu, name);
+  return {&panel, &Header(s, panel, ""), &MakeCodeSlots(s, panel, codeName, slots),
+          &kit::MakeText(s, panel, statusName, "", CENTRE, {}, statusSize, statusFont, GOLD)};
+}
+
+// The keypad: the alphabet's 22 characters in its order, then delete and join, six a row.
+constexpr float KEY = BUTTON_HEIGHT, KEY_STEP = 150;
+constexpr int KEY_COLUMNS = 6;
+Object& MakeKeypad(Scene& s, Object& panel, RoomMenu& room) {
+  constexpr int count = RoomMenu::KEYS + 2;
+  constexpr int rows = (count + KEY_COLUMNS - 1) / KEY_COLUMNS;
+  Object& pad =
+      kit::Place(s, panel, "Keypad", CENTRE, {},
+                 {KEY_COLUMNS * KEY_STEP - (KEY_STEP - KEY), rows * KEY_STEP - (KEY_STEP - KEY)});
+  const auto at = [](int i) {
+    const float column = static_cast<float>(i % KEY_COLUMNS) - (KEY_COLUMNS - 1) / 2.0f;
+    const float row = static_cast<float>(i / KEY_COLUMNS) - (rows - 1) / 2.0f;
+    return Vec2{column * KEY_STEP, -row * KEY_STEP};
+  };
+  for (int i = 0; i < RoomMenu::KEYS; ++i) {
+    const std::string c(1, wire::ROOM_CODE_ALPHABET[static_cast<std::size_t>(i)]);
+    room.keys[static_cast<std::size_t>(i)] =
+        kit::MakeButton(s, pad, "key" + c, c, CENTRE, at(i), {KEY, KEY}, 72, SLATE);
+  }
+  room.keyDelete =
+      kit::MakeButton(s, pad, "keyDelete", "", CENTRE, at(RoomMenu::KEYS), {KEY, KEY}, 44, SLATE);
+  room.keyJoin =
+      kit::MakeButton(s, pad, "keyJoin", "", CENTRE, at(RoomMenu::KEYS + 1), {KEY, KEY}, 44);
+  return pad;
+}
+
 }  // namespace
 
 void BuildTitleScene(Scene& s) {
@@ -242,21 +307,86 @@ void BuildTitleScene(Scene& s) {
   spot(*d.buttonVSCBack, {0, -490}, -1, {0, -160});
 
   // --- VS Player panel --------------------------------------------------------------------
+  // Upright: the choice (this screen or online) under the header, the side, the hint, then the
+  // buttons of the choice in one column; sideways: the buttons on the right.
+  auto& room = s.Create("RoomMenu").AddComponent<RoomMenu>(d, d.options);
   Object& vsp = kit::Layer(s, menu, "panelVSPlayer");
   d.panelVSPlayer = vsp;
-  spot(Header(s, vsp, "VS PLAYER"), {0, 700}, -1, {0, 300});
-  spot(Caption(s, vsp, "1P TURN"), {0, 540}, -1, {0, 145});
+  spot(Header(s, vsp, "VS PLAYER"), {0, 700}, -1, {0, 330});
+  Object& choice =
+      kit::Place(s, vsp, "Choice", CENTRE, {}, {2 * CHOICE_BUTTON.x + 40, CHOICE_BUTTON.y});
+  choice.AddComponent<StackLayout>().spacing = 40;
+  room.buttonVSPThisScreen =
+      kit::MakeButton(s, choice, "buttonVSPThisScreen", "", CENTRE, {}, CHOICE_BUTTON, 48);
+  room.buttonVSPOnline =
+      kit::MakeButton(s, choice, "buttonVSPOnline", "", CENTRE, {}, CHOICE_BUTTON, 48, SLATE);
+  spot(choice, {0, 540}, -1, {0, 190});
+  Object& vspCaption = Caption(s, vsp, TitleSceneDirector::VSP_CAPTION);
+  room.textVSPCaption = vspCaption;
+  spot(vspCaption, {0, 400}, -1, {0, 65});
   Selector vspTurn = MakeTurnSelector(s, vsp, "buttonVSPTurnL", "textVSPTurn", "buttonVSPTurnR", "FIRST");
-  spot(*vspTurn.row, {0, 440}, -1, {0, 50});
+  spot(*vspTurn.row, {0, 300}, -1, {0, -30});
   d.buttonVSPTurnL = *vspTurn.left;
   d.textVSPTurn = *vspTurn.text;
   d.buttonVSPTurnR = *vspTurn.right;
-  spot(kit::MakeText(s, vsp, "textHint", "TWO PLAYERS, ONE SCREEN", CENTRE, {}, {880, 70}, 44, MUTED), {0, 250}, -1,
-       {0, -100});
-  d.buttonVSPStart = kit::MakeButton(s, vsp, "buttonVSPStart", "START", CENTRE, {}, START_BUTTON, 72);
-  spot(*d.buttonVSPStart, {0, -80}, 1, {0, 90});
-  d.buttonVSPBack = kit::MakeButton(s, vsp, "buttonVSPBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
-  spot(*d.buttonVSPBack, {0, -260}, 1, {0, -90});
+  Object& vspHint = kit::MakeText(s, vsp, "textHint", TitleSceneDirector::VSP_HINT, CENTRE, {},
+                                  {880, 70}, 44, MUTED);
+  room.textVSPHint = vspHint;
+  spot(vspHint, {0, 160}, -1, {0, -170});
+  // START on this screen; online, a room opened or joined. A hidden button takes no room.
+  Object& vspButtons = kit::Place(s, vsp, "Buttons", CENTRE, {}, {START_BUTTON.x, 620});
+  auto& column = vspButtons.AddComponent<StackLayout>();
+  column.vertical = true;
+  column.spacing = 40;
+  d.buttonVSPStart =
+      kit::MakeButton(s, vspButtons, "buttonVSPStart", "START", CENTRE, {}, START_BUTTON, 72);
+  room.buttonVSPStart = d.buttonVSPStart;
+  room.buttonOpenRoom =
+      kit::MakeButton(s, vspButtons, "buttonOpenRoom", "", CENTRE, {}, START_BUTTON, 64);
+  room.buttonJoinRoom =
+      kit::MakeButton(s, vspButtons, "buttonJoinRoom", "", CENTRE, {}, START_BUTTON, 64);
+  d.buttonVSPBack =
+      kit::MakeButton(s, vspButtons, "buttonVSPBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  spot(vspButtons, {0, -230}, 1, {0, 0});
+
+  // --- Room panel -------------------------------------------------------------------------
+  // The code big with its link, the wait, CANCEL; sideways the code on the left.
+  CodePanel roomPanel = MakeCodePanel(s, menu, "panelRoom", "roomCode", room.roomCode,
+                                      "textRoomStatus", {900, 150}, 52);
+  d.panelRoom = *roomPanel.panel;
+  room.textRoomHeader = *roomPanel.header;
+  room.textRoomStatus = *roomPanel.status;
+  spot(*roomPanel.header, {0, 700}, -1, {0, 300});
+  spot(*roomPanel.code, {0, 500}, -1, {0, 90});
+  spot(*roomPanel.status, {0, 140}, 1, {0, 220});
+  Object& roomLink =
+      kit::MakeText(s, *roomPanel.panel, "textRoomLink", "", CENTRE, {}, {900, 130}, 40, IVORY);
+  roomLink.GetComponent<Text>()->bold = false;
+  room.textRoomLink = roomLink;
+  spot(roomLink, {0, 320}, -1, {0, -110});
+  Object& roomHint =
+      kit::MakeText(s, *roomPanel.panel, "textRoomHint", "", CENTRE, {}, {900, 130}, 44, MUTED);
+  room.textRoomHint = roomHint;
+  spot(roomHint, {0, -10}, 1, {0, 60});
+  room.buttonRoomCancel = kit::MakeButton(s, *roomPanel.panel, "buttonRoomCancel", "", CENTRE, {},
+                                          BACK_BUTTON, 60, SLATE);
+  spot(*room.buttonRoomCancel, {0, -260}, 1, {0, -160});
+
+  // --- Keypad panel -----------------------------------------------------------------------
+  // The code typed so far over the keys; sideways the code on the left, the keys on the right.
+  CodePanel keypadPanel = MakeCodePanel(s, menu, "panelKeypad", "keypadCode", room.keypadCode,
+                                        "textKeypadStatus", {900, 110}, 44);
+  d.panelKeypad = *keypadPanel.panel;
+  room.textKeypadHeader = *keypadPanel.header;
+  room.textKeypadStatus = *keypadPanel.status;
+  spot(*keypadPanel.header, {0, 720}, -1, {0, 300});
+  spot(*keypadPanel.code, {0, 540}, -1, {0, 100});
+  spot(*keypadPanel.status, {0, 400}, -1, {0, -70});
+  Object& keypad = MakeKeypad(s, *keypadPanel.panel, room);
+  spot(keypad, {0, -40}, 1, {0, 0});
+  room.buttonKeypadBack = kit::MakeButton(s, *keypadPanel.panel, "buttonKeypadBack", "", CENTRE, {},
+                                          BACK_BUTTON, 60, SLATE);
+  spot(*room.buttonKeypadBack, {0, -470}, -1, {0, -240});
 
   // --- Configuration panel ----------------------------------------------------------------
   // Sideways: the settings on the left, the links and BACK on the right.

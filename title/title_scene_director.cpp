@@ -230,14 +230,12 @@ void TitleSceneDirector::ClickConfigBack() {
 // --- Panels and animations ---------------------------------------------------------------
 
 void TitleSceneDirector::ShowTitleLoad() {
-  if (panelTitle) panelTitle->SetActive(true);
-  if (panelVSCPU) panelVSCPU->SetActive(false);
-  if (panelVSPlayer) panelVSPlayer->SetActive(false);
-  if (panelConfig) panelConfig->SetActive(false);
+  for (const ObjectRef& p : Panels())
+    if (p) p->SetActive(p == panelTitle);
 }
 
 void TitleSceneDirector::ShowPanel(int panelNum) {
-  const std::array<ObjectRef, 4> panels{panelTitle, panelVSCPU, panelVSPlayer, panelConfig};
+  const auto panels = Panels();
   for (const ObjectRef& p : panels)
     if (p) p->SetActive(false);
   if (panelNum < 0 || panelNum >= static_cast<int>(panels.size())) return;

@@ -21,6 +21,8 @@ class TitleSceneDirector final : public Component {
 
   static constexpr int LEVEL_BUTTONS = 5;  // one page of the level selector
   static constexpr int PANEL_TITLE = 0, PANEL_VSCPU = 1, PANEL_VSPLAYER = 2, PANEL_CONFIG = 3;
+  // The online screens (title/room_menu.hpp): the room and the keypad.
+  static constexpr int PANEL_ROOM = 4, PANEL_KEYPAD = 5;
 
   // Panel change and press timings.
   static constexpr float FADE_TIME = 0.2f;
@@ -34,11 +36,17 @@ class TitleSceneDirector final : public Component {
   static constexpr const char* addEn = "en.html";
   std::string PrivacyPolicyURL = PRIVACY_POLICY_BASE;
 
+  // The VS PLAYER panel's caption and hint for a match on this screen.
+  static constexpr const char* VSP_CAPTION = "1P TURN";
+  static constexpr const char* VSP_HINT = "TWO PLAYERS, ONE SCREEN";
+
   // --- Scene data, wired by the scene builder -------------------------------------------
   ObjectRef panelTitle;
   ObjectRef panelVSCPU;
   ObjectRef panelVSPlayer;
   ObjectRef panelConfig;
+  ObjectRef panelRoom;
+  ObjectRef panelKeypad;
   ObjectRef menuLayer;  // carries the CanvasGroup faded around each panel change
   ObjectRef animationDiceWhite;
 
@@ -147,6 +155,9 @@ class TitleSceneDirector final : public Component {
  private:
   void ConnectControls();
   void ShowPanel(int panelNum);
+  std::array<ObjectRef, 6> Panels() const {
+    return {panelTitle, panelVSCPU, panelVSPlayer, panelConfig, panelRoom, panelKeypad};
+  }
   void OpenMatchPanel(ObjectRef button, bool vsCpu, int panelNum);
   void StepSound(int direction);
   void PlayButtonSound();

@@ -41,8 +41,10 @@
 #include "platform/sdl/x11_present.hpp"
 #include "platform/widgets.hpp"
 #include "shell/match_options.hpp"
+#include "title/room_menu.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
+#include "wire/messages.hpp"
 
 extern char** environ;
 
@@ -476,6 +478,47 @@ TEST(RealWindowTest, TheLinksOpenTheBuildTreesPagesInTheDesktopsBrowser) {
                                                      base + "contact/index.html"}));
   EXPECT_TRUE(std::filesystem::is_regular_file(pages / "Quorvel/quorvel_privacypolicy_ja.html"));
   EXPECT_TRUE(std::filesystem::is_regular_file(pages / "contact/index.html"));
+}
+
+// The online screens by real clicks: VS PLAYER, ONLINE, JOIN A ROOM, then the keypad's keys
+// as the window turns under them (upright, sideways, a desktop's), each press the key drawn
+// where the X server's pointer went.
+TEST(RealWindowTest, TheKeypadTypesByRealClicksAsTheWindowTurns) {
+  UseLanguage("en");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Xvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start (scripts/deps.sh --test installs it)";
+  RealWindow w(xvfb.display());
+  ASSERT_TRUE(w.Ready());
+  w.app().Boot(FirstScene(w.app()));
+  ASSERT_TRUE(w.Resize({390, 844}));
+  const TitleSceneDirector* title = FindTitleSceneDirector(w.app().ActiveScene());
+  const RoomMenu* room = FindRoomMenu(w.app().ActiveScene());
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(room, nullptr);
+  const auto press = [&](const ObjectRef& button) {
+    std::optional<Vec2> at;
+    if (!w.FramesUntil([&] { return (at = w.app().PressPoint(*button)).has_value(); }))
+      return false;
+    return w.Click(*at);
+  };
+  ASSERT_TRUE(press(title->buttonPvp));
+  ASSERT_TRUE(press(room->buttonVSPOnline));
+  ASSERT_TRUE(w.FramesUntil([&] { return room->online(); })) << "ONLINE was not taken";
+  ASSERT_TRUE(press(room->buttonJoinRoom));
+  ASSERT_TRUE(w.FramesUntil([&] { return title->panelKeypad->ActiveInHierarchy(); }));
+  const std::string code = "C4FK7M";
+  const Size shapes[] = {{390, 844}, {844, 390}, {1280, 720}};
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    ASSERT_TRUE(w.Resize(shapes[i % 3]));
+    ASSERT_TRUE(press(room->keys[wire::ROOM_CODE_ALPHABET.find(code[i])]));
+    ASSERT_TRUE(w.FramesUntil([&] { return room->typed().size() == i + 1; }))
+        << "key " << code[i] << " at " << Name(shapes[i % 3]) << ": typed \"" << room->typed()
+        << "\"";
+  }
+  EXPECT_EQ(room->typed(), code);
+  ASSERT_TRUE(press(room->keyDelete));
+  ASSERT_TRUE(w.FramesUntil([&] { return room->typed() == "C4FK7"; }));
 }
 
 }  // namespace

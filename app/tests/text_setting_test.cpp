@@ -26,6 +26,7 @@
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/text_renderer.hpp"
 #include "shell/match_options.hpp"
+#include "title/room_menu.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
 #include "tutorial/tutorial_pages.hpp"
@@ -258,6 +259,35 @@ TEST_P(TextSettingTest, TheTitlesPanels) {
   }
 }
 
+// The online screens in both languages, each status line in turn, the room's link as long as
+// a page's address makes it.
+TEST_P(TextSettingTest, TheOnlineScreens) {
+  game_.app->Boot(TITLE_SCENE);
+  auto* d = FindTitleSceneDirector(game_.app->ActiveScene());
+  auto* m = FindRoomMenu(game_.app->ActiveScene());
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(m, nullptr);
+  for (const bool japanese : {false, true}) {
+    const std::string lang = japanese ? "Japanese " : "English ";
+    MatchOptions::Of(*game_.app).JapaneseFlg = japanese;
+    m->ShowLanguage();
+    m->ClickOnline();
+    d->FadeTween(TitleSceneDirector::PANEL_VSPLAYER);
+    Frames(40);
+    CheckFrame(lang + "VS PLAYER online");
+    for (const int panel : {TitleSceneDirector::PANEL_ROOM, TitleSceneDirector::PANEL_KEYPAD}) {
+      d->FadeTween(panel);
+      Frames(40);
+      for (const OnlineText* status : room_texts::STATUSES) {
+        m->ShowForTest("C4FK7M", "https://play.pipkings.example/games/index.html?room=C4FK7M",
+                       status);
+        Frames(1);
+        CheckFrame(lang + "panel " + std::to_string(panel) + ": " + status->text_En);
+      }
+    }
+  }
+}
+
 // The result screens as matches end, the game-set flash still showing, then the
 // return-to-title dialog, in both languages: white taking black's last king (a win against the
 // computer, "1P WIN!" between two players) and a board where white has none left (a loss,
@@ -303,6 +333,7 @@ TEST(TextSettingAtEveryWidthTest, EveryTextOfBothLanguages) {
   for (const auto* texts : {&tutorialTitleAry_Ja, &tutorialTitleAry_En, &tutorialDiscriptionAry_Ja,
                             &tutorialDiscriptionAry_En})
     all.insert(all.end(), texts->begin(), texts->end());
+  for (const OnlineText* t : room_texts::ALL) all.insert(all.end(), {t->text_Ja, t->text_En});
   for (const std::string& t : all) {
     TextStyle style;
     style.pixelSize = 24;

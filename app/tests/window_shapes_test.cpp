@@ -22,8 +22,8 @@
 #include "app/scenes.hpp"
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
-#include "piece/board_stage.hpp"
 #include "piece/board_layout.hpp"
+#include "piece/board_stage.hpp"
 #include "piece/unit_controller.hpp"
 #include "platform/backend.hpp"
 #include "platform/frame_view.hpp"
@@ -34,9 +34,10 @@
 #include "platform/sdl/tests/render_fixture.hpp"
 #include "platform/sdl/text_renderer.hpp"
 #include "platform/widgets.hpp"
+#include "shell/match_options.hpp"
 #include "shell/screen_layout.hpp"
 #include "shell/widget_kit.hpp"
-#include "shell/match_options.hpp"
+#include "title/room_menu.hpp"
 #include "title/title_scene.hpp"
 #include "title/title_scene_director.hpp"
 #include "tutorial/tutorial_scene.hpp"
@@ -614,11 +615,35 @@ class TitleShapeTest : public WindowShapeTest {};
 TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
   app_->Boot(TITLE_SCENE);
   auto* d = FindTitleSceneDirector(app_->ActiveScene());
+  auto* room = FindRoomMenu(app_->ActiveScene());
   ASSERT_NE(d, nullptr);
+  ASSERT_NE(room, nullptr);
   const Rect window = Window();
-  for (const int panel : {TitleSceneDirector::PANEL_TITLE, TitleSceneDirector::PANEL_VSCPU,
-                          TitleSceneDirector::PANEL_VSPLAYER, TitleSceneDirector::PANEL_CONFIG}) {
-    d->FadeTween(panel);
+  // The four panels, then the online screens (VS PLAYER online, the room, the keypad) in both
+  // languages, filled as a room fills them.
+  struct Visit {
+    int panel;
+    bool online = false, japanese = false;
+  };
+  std::vector<Visit> visits{{TitleSceneDirector::PANEL_TITLE},
+                            {TitleSceneDirector::PANEL_VSCPU},
+                            {TitleSceneDirector::PANEL_VSPLAYER},
+                            {TitleSceneDirector::PANEL_CONFIG}};
+  for (const bool japanese : {false, true})
+    for (const int panel : {TitleSceneDirector::PANEL_VSPLAYER, TitleSceneDirector::PANEL_ROOM,
+                            TitleSceneDirector::PANEL_KEYPAD})
+      visits.push_back({panel, true, japanese});
+  for (const Visit& v : visits) {
+    const std::string where = "panel " + std::to_string(v.panel) + (v.online ? " online" : "") +
+                              (v.japanese ? " ja" : "");
+    if (v.online) {
+      MatchOptions::Of(*app_).JapaneseFlg = v.japanese;
+      room->ShowLanguage();
+      room->ClickOnline();
+      room->ShowForTest("C4FK7M", "https://play.pipkings.example/games/index.html?room=C4FK7M",
+                        &room_texts::NOBODY_CAME);
+    }
+    d->FadeTween(v.panel);
     Frames(40);
     std::vector<std::pair<const Object*, Rect>> buttons;
     for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
@@ -628,17 +653,17 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
       const Object& o = *w.object;
       if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<MeshRenderer>()) continue;
       const Rect& r = w.screenBounds;
-      EXPECT_TRUE(r.x >= -0.5f && r.x + r.width <= window.width + 0.5f && r.y >= BannerHeight(Size()) - 0.5f &&
-                  r.y + r.height <= window.height + 0.5f)
-          << "panel " << panel << ": " << o.name() << " " << Describe(r);
+      EXPECT_TRUE(r.x >= -0.5f && r.x + r.width <= window.width + 0.5f &&
+                  r.y >= BannerHeight(Size()) - 0.5f && r.y + r.height <= window.height + 0.5f)
+          << where << ": " << o.name() << " " << Describe(r);
     }
     // No button lies over another, the enlarged level button included.
     for (std::size_t i = 0; i < buttons.size(); ++i)
       for (std::size_t j = i + 1; j < buttons.size(); ++j)
         EXPECT_FALSE(buttons[i].second.Overlaps(buttons[j].second))
-            << "panel " << panel << ": " << buttons[i].first->name() << " over " << buttons[j].first->name();
-    ExpectTextsFit("panel " + std::to_string(panel));
-    ExpectFingerSized("panel " + std::to_string(panel));
+            << where << ": " << buttons[i].first->name() << " over " << buttons[j].first->name();
+    ExpectTextsFit(where);
+    ExpectFingerSized(where);
   }
   EXPECT_TRUE(CoversWindow(WidgetRect(*app_->ActiveScene().Find("Vignette")), Size()));
 }

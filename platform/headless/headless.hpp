@@ -70,6 +70,7 @@ struct HeadlessOptions {
   bool canQuit = true;     // false: like a browser page, where quitting only logs
   std::string pagesBase;   // the game's pages' folder address (Backend::PagesBase); empty: none
   std::string playServer;  // PlayServerUrl(): a test's own pipkings-server
+  std::string pageAddress;  // PageAddress(): as a page opened there (a room's link, say)
 };
 
 class HeadlessBackend final : public Backend {
@@ -91,6 +92,7 @@ class HeadlessBackend final : public Backend {
   void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
   std::string PagesBase() const override { return options_.pagesBase; }
   bool CanQuit() const override { return options_.canQuit; }
+  std::string PageAddress() const override { return options_.pageAddress; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;
   bool BannerShown() const override { return bannerShown_; }

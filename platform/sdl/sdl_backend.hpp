@@ -85,6 +85,7 @@ class SdlBackend final : public Backend {
   std::string SystemLanguage() override;
   void OpenURL(const std::string& url) override { host_->OpenURL(url, log_); }
   std::string PagesBase() const override { return pagesBase_; }
+  std::string PageAddress() const override { return host_->PageAddress(); }
   bool CanQuit() const override { return options_.canQuit; }
   void ShowBanner(BannerPosition position) override;
   void DestroyBanner() override;

@@ -59,6 +59,8 @@ class SdlHost {
   // The match server when nobody named one: the local server's address in a process, the
   // page's own origin in a page.
   virtual std::string DefaultPlayServer() const = 0;
+  // A page's own address; a desktop process has none.
+  virtual std::string PageAddress() const { return {}; }
 };
 
 }  // namespace pk

@@ -68,6 +68,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def stop(process):
+    """Ends a program the test started: asked first, killed when it does not go in 10 s."""
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 # --- Chromium and the DevTools protocol --------------------------------------------------
 
 class Browser:
@@ -113,11 +122,7 @@ class Browser:
         try:
             self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+            stop(self.process)
             self.log.close()
             shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -834,7 +839,6 @@ def main():
     args = parser.parse_args()
 
     server = Server(args.page)
-    report = {}
     runs = [("phone 390x844", run_phone),
             ("match 390x844", lambda *a: run_match(*a, PHONE)),
             ("match-sideways 844x390", lambda *a: run_match(*a, PHONE_SIDEWAYS)),
@@ -846,26 +850,34 @@ def main():
                      lambda chromium, _, shots, report: run_pipkings_server(chromium, args.server, args.page, shots, report)))
     else:
         print("SKIP served by pipkings-server: no --server")
+    failed = run_all(runs, args.shots, args.chromium, server)
+    server.stop()
+    return 1 if failed else 0
+
+
+def run_all(runs, shots_root, *args):
+    """Each run with its own folder of pictures under `shots_root` (named by the run's first
+    word), as run(*args, shots, report); prints each one's PASS or FAIL with its report, then
+    the counts. A run that fails says why and the others still run. Returns the failures."""
     passed = failed = 0
     for name, run in runs:
-        shots = args.shots / name.split()[0]
+        shots = shots_root / name.split()[0]
         shutil.rmtree(shots, ignore_errors=True)
         shots.mkdir(parents=True)
-        report[name] = {}
+        report = {}
         started = time.monotonic()
         try:
-            run(args.chromium, server, shots, report[name])
+            run(*args, shots, report)
             passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s): {json.dumps(report[name])}")
-        except Exception as e:  # a run that fails says why and the others still run
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s): {json.dumps(report)}")
+        except Exception as e:
             failed += 1
             print(f"FAIL {name}: {e}")
             if not isinstance(e, Failure):
                 traceback.print_exc()
         print(f"     pictures in {shots}")
-    server.stop()
     print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return failed
 
 
 if __name__ == "__main__":

@@ -45,6 +45,13 @@ EM_JS(void, pk_web_insets, (float* out), {
   for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? parseFloat(style[sides[i]]) || 0 : 0;
   HEAPF32[(out >> 2) + 4] = canvas ? canvas.clientWidth : 0;
 });
+
+EM_JS(char*, pk_web_page_address, (), {
+  const size = lengthBytesUTF8(location.href) + 1;
+  const text = _malloc(size);
+  stringToUTF8(location.href, text, size);
+  return text;
+});
 // clang-format on
 
 namespace pk::web {
@@ -93,5 +100,12 @@ std::unique_ptr<WebSocket> PageHost::OpenWebSocket(const std::string& url) {
 }
 
 std::string PageHost::DefaultPlayServer() const { return PagePlayServerUrl(); }
+
+std::string PageHost::PageAddress() const {
+  char* text = pk_web_page_address();
+  std::string address = text;
+  std::free(text);
+  return address;
+}
 
 }  // namespace pk::web

@@ -30,6 +30,8 @@ class PageHost final : public SdlHost {
   void WriteLog(const std::string& line) override;
   std::unique_ptr<WebSocket> OpenWebSocket(const std::string& url) override;
   std::string DefaultPlayServer() const override;
+  // Where the page was opened, its query (a room's link: `?room=CODE`) included.
+  std::string PageAddress() const override;
 };
 
 }  // namespace pk::web

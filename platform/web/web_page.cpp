@@ -43,6 +43,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_where(const char* what, float
   return answer.c_str();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pk_web_text(const char* what) {
+  static std::string answer;
+  answer.clear();
+  if (!g_app || !what) return answer.c_str();
+  for (const auto& w : pk::ResolveWidgets(g_app->Scenes(), g_app->ScreenSize()))
+    if (w.visible && w.object->name() == what)
+      if (const auto* text = w.object->GetComponentInChildren<pk::Text>()) {
+        answer = text->text;
+        break;
+      }
+  return answer.c_str();
+}
+
 // Called from the page once the save folder has been read.
 extern "C" EMSCRIPTEN_KEEPALIVE void pk_web_save_folder_loaded() {
   if (auto ready = std::exchange(g_ready, nullptr)) ready();
@@ -171,6 +184,14 @@ EM_JS(void, pk_web_expose_layout, (), {
     const text = _malloc(size);
     stringToUTF8(what, text, size);
     const answer = UTF8ToString(_pk_web_where(text, document.getElementById("canvas").clientWidth));
+    _free(text);
+    return answer;
+  };
+  Module.pkText = (what) => {
+    const size = lengthBytesUTF8(what) + 1;
+    const text = _malloc(size);
+    stringToUTF8(what, text, size);
+    const answer = UTF8ToString(_pk_web_text(text));
     _free(text);
     return answer;
   };

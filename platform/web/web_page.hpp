@@ -31,7 +31,8 @@ void ShareSaves(SaveStore& store);
 // ("x,y,z") shows, as "x,y" in CSS pixels from the canvas's top-left corner, or "" when it
 // does not show. A widget also answers "" while a scene fade covers the screen and a button
 // when a press would not reach it: what it answers, a tap there reaches. For the browser test
-// and other automation.
+// and other automation. Module.pkText(name) gives what the shown widget of that name says ("" when
+// none shows).
 void ExposeLayout(const App& app);
 
 }  // namespace pk::web

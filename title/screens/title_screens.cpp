@@ -5,9 +5,11 @@
 //   (or title/screens/title_screens.sh [OUT_DIR] [WxH])
 //
 // Writes figures.txt (each panel's lowest button and arrow, the arrows at the smallest their
-// breathing makes them; the tutorial's board and controls), title.png, vscpu.png (progress: levels 0 to 2 cleared, 3 open), vsplayer.png,
-// config.png, and tutorial_<page>_<en|ja>.png for every page, each shot while the page's
-// demonstration plays.
+// breathing makes them; the tutorial's board and controls), title.png, vscpu.png (progress: levels
+// 0 to 2 cleared, 3 open), vsplayer.png, config.png, the online screens in both languages
+// (online_<en|ja>.png: VS PLAYER online; room_<en|ja>.png, a room waiting for the friend;
+// room_unreachable_<en|ja>.png; keypad_<en|ja>.png, a code half typed; keypad_no_room_<en|ja>.png),
+// and tutorial_<page>_<en|ja>.png for every page, each shot while the page's demonstration plays.
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "platform/sdl/offscreen_shots.hpp"
 #include "platform/widgets.hpp"
 #include "shell/match_options.hpp"
+#include "title/room_menu.hpp"
 #include "title/title_scene.hpp"
 #include "tutorial/tutorial_scene.hpp"
 
@@ -32,6 +35,7 @@ struct TitleShooter : pk::Shooter {
   using pk::Shooter::Shooter;
 
   pk::TitleSceneDirector& Title() { return *pk::FindTitleSceneDirector(app_.ActiveScene()); }
+  pk::RoomMenu& Room() { return *pk::FindRoomMenu(app_.ActiveScene()); }
   pk::TutorialSceneDirector& Tutorial() { return *pk::FindTutorialSceneDirector(app_.ActiveScene()); }
 };
 
@@ -81,6 +85,40 @@ int main(int argc, char** argv) {
     s.Seconds(0.6f);
     s.Shot("vsplayer.png");
     WriteControls(figures, "VS PLAYER", app);
+    // The online screens as a room would fill them, without a server, in both languages.
+    namespace rt = pk::room_texts;
+    const std::string link = "https://play.pipkings.example/?room=C4FK7M";
+    for (const bool japanese : {false, true}) {
+      const std::string lang = japanese ? "ja" : "en";
+      pk::MatchOptions::Of(app).JapaneseFlg = japanese;
+      s.Room().ShowLanguage();
+      s.Room().ClickOnline();
+      s.Seconds(0.4f);
+      s.Shot("online_" + lang + ".png");
+      WriteControls(figures, "VS PLAYER online, " + lang, app);
+      // Each panel as a room leaves it (its figures taken), then with another status line.
+      const auto panel = [&](int number, const std::string& name, const std::string& code,
+                             const std::string& shownLink, const pk::OnlineText* status) {
+        s.Room().ShowForTest(code, shownLink, status);
+        s.Title().FadeTween(number);
+        s.Seconds(0.6f);
+        s.Shot(name + "_" + lang + ".png");
+        WriteControls(figures, name + ", " + lang, app);
+      };
+      const auto again = [&](const std::string& name, const std::string& code,
+                             const pk::OnlineText* status) {
+        s.Room().ShowForTest(code, "", status);
+        s.Frames(2);
+        s.Shot(name + "_" + lang + ".png");
+      };
+      panel(pk::TitleSceneDirector::PANEL_ROOM, "room", "C4FK7M", link, &rt::WAITING);
+      again("room_unreachable", "", &rt::UNREACHABLE);
+      panel(pk::TitleSceneDirector::PANEL_KEYPAD, "keypad", "C4F", "", nullptr);
+      again("keypad_no_room", "C4FK7M", &rt::NO_ROOM);
+      s.Room().ShowForTest("", "", nullptr);
+      s.Title().FadeTween(pk::TitleSceneDirector::PANEL_VSPLAYER);
+      s.Seconds(0.5f);
+    }
     s.Title().ClickBack();
     s.Seconds(0.5f);
     s.Title().ClickConfig();

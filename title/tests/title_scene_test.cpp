@@ -14,6 +14,7 @@
 #include "platform/widgets.hpp"
 #include "shell/sound_manager.hpp"
 #include "shell/widget_kit.hpp"
+#include "title/tests/title_fixture.hpp"
 
 namespace pk {
 namespace {
@@ -27,30 +28,10 @@ bool ArrowOn(ObjectRef o) {
   return b && b->enabled && b->TargetImage() && b->TargetImage()->enabled;
 }
 
-class TitleTest : public ::testing::Test {
+class TitleTest : public TitleFixture {
  protected:
   void Boot(HeadlessOptions options = {}, const std::function<void(SaveStore&)>& seed = {}) {
-    h = std::make_unique<HeadlessApp>(options);
-    if (seed) seed(h->app().Save());
-    h->app().RegisterScene(TITLE_SCENE, BuildTitleScene);
-    // The other two scenes stand in as empty ones: these tests follow the title's side.
-    h->app().RegisterScene("TutorialScene", [](Scene& s) { BuildSoundManager(s); });
-    h->app().RegisterScene("MainScene", [](Scene& s) { BuildSoundManager(s); });
-    h->app().Boot(TITLE_SCENE);
-    h->Step();
-    d = FindTitleSceneDirector(h->app().ActiveScene());
-    ASSERT_NE(d, nullptr);
-  }
-
-  // Presses a button and runs the frame that takes the click.
-  void Press(ObjectRef button) {
-    ASSERT_TRUE(h->PressButton(button)) << (button ? button->name() : "(gone)");
-    h->Step();
-  }
-  // Presses and waits for the panel change to finish.
-  void PressAndSettle(ObjectRef button) {
-    Press(button);
-    h->StepSeconds(0.5f);
+    BootTitle(options, seed);
   }
 
   std::vector<std::string> FadeScenes() const {
@@ -71,9 +52,6 @@ class TitleTest : public ::testing::Test {
     const SoundManager& sm = SoundManager::sm(h->app());
     return *(n == 1 ? sm.seAudioSource1 : sm.seAudioSource2);
   }
-
-  std::unique_ptr<HeadlessApp> h;
-  TitleSceneDirector* d = nullptr;
 };
 
 TEST_F(TitleTest, FirstLaunchShowsTheTitlePanelWithTheDefaultSettings) {
