@@ -25,7 +25,9 @@ struct Tap {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... [--lang ja|en]\n");
+  std::fprintf(stderr,
+               "usage: pipkings-shot OUT.png [FRAMES] [SCENE] [--size WxH] [--tap X,Y@FRAME]... "
+               "[--lang ja|en]\n");
   return 2;
 }
 

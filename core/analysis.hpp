@@ -24,12 +24,12 @@ void UpdateUnitState(const Units& units, PudAry& pudAry);
 // keeps the last king's cell (0, 0 before any king was seen).
 struct PlayerUnitData {
  public:
-  UnitList playerUnits;          // dice not showing 1, in scan order
-  UnitList playerKings;          // dice showing 1, in scan order
-  TileList playerUnitsMovable;   // every tile some die of the side can move to, each once
-  TileList playerKingMovable;    // getMovableTiles of the last king; empty without a king
-  int playerUnitsCount = 0;      // dice on the board, kings included
-  int playerKingCount = 0;       // dice showing 1
+  UnitList playerUnits;         // dice not showing 1, in scan order
+  UnitList playerKings;         // dice showing 1, in scan order
+  TileList playerUnitsMovable;  // every tile some die of the side can move to, each once
+  TileList playerKingMovable;   // getMovableTiles of the last king; empty without a king
+  int playerUnitsCount = 0;     // dice on the board, kings included
+  int playerKingCount = 0;      // dice showing 1
 
   // The last king in scan order, or nullptr when the side has no king.
   Unit* King() const { return playerKingCount > 0 ? playerKing : nullptr; }
@@ -58,17 +58,16 @@ struct PlayerUnitData {
 // true by distance alone. Non-king attackers first, then kings, each in scan order.
 // Both queries about a king read the summary's playerKingPosition; ask them only while the side
 // has a king (a side without one has lost at the turn change that found it so).
-UnitList GetCheckingUnits(const Units& units, const PudAry& pudAry, int playerNum,
-                          bool throughFlg);
+UnitList GetCheckingUnits(const Units& units, const PudAry& pudAry, int playerNum, bool throughFlg);
 
 // Dice of playerNum that stand alone on a path between a threat (GetCheckingUnits with
 // throughFlg true) and the king; per threat the x-first path's guard before the y-first
 // path's. A die blocking two threats is listed twice. playerNum: 0, or 1 for any other value.
 UnitList GetGuardUnits(const Units& units, const PudAry& pudAry, int playerNum);
 
-// Dice of `side` (0, or 1 for any other value) that reach targetPos (by a legal move, or with throghFlg by distance alone),
-// non-kings first, then kings. Empty at once when the side's playerUnitsMovable lacks the
-// tile, whatever throghFlg says.
+// Dice of `side` (0, or 1 for any other value) that reach targetPos (by a legal move, or with
+// throghFlg by distance alone), non-kings first, then kings. Empty at once when the side's
+// playerUnitsMovable lacks the tile, whatever throghFlg says.
 UnitList GetMovableUnits(const Units& units, const PudAry& pudAry, int side, GridPos targetPos,
                          bool throghFlg);
 

@@ -28,8 +28,8 @@ PlainUnit* Board::SameDie(const Board& original, const Unit* die) {
   if (die == nullptr) return nullptr;
   const Unit* first = &original.dice_.front();
   const Unit* last = &original.dice_.back();
-  const bool own = std::less_equal<const Unit*>()(first, die) &&
-                   std::less_equal<const Unit*>()(die, last);
+  const bool own =
+      std::less_equal<const Unit*>()(first, die) && std::less_equal<const Unit*>()(die, last);
   assert(own && "a Board's grid holds only its own dice");
   if (!own) return nullptr;
   const std::ptrdiff_t index = static_cast<const PlainUnit*>(die) - original.dice_.data();
@@ -101,8 +101,8 @@ const char* SideName(int type) { return type == 0 ? "white" : "black"; }
 
 std::string Where(int row, int column, std::size_t index) {
   return "row " + std::to_string(row + 1) + " (y=" + std::to_string(TILE_Y - 1 - row) +
-         "), column " + std::to_string(column + 1) + " (x=" + std::to_string(column) +
-         "), char " + std::to_string(index + 1);
+         "), column " + std::to_string(column + 1) + " (x=" + std::to_string(column) + "), char " +
+         std::to_string(index + 1);
 }
 
 std::string Shown(char c) {
@@ -129,9 +129,9 @@ BoardParse ParseBoardCode(std::string_view code) {
     const char c = code[i];
     if (c == '/') {
       if (column != TILE_X)
-        return fail("row " + std::to_string(row + 1) + " (y=" +
-                    std::to_string(TILE_Y - 1 - row) + ") has " + std::to_string(column) +
-                    " cells, expected 5 (at '/', char " + std::to_string(i + 1) + ")");
+        return fail("row " + std::to_string(row + 1) + " (y=" + std::to_string(TILE_Y - 1 - row) +
+                    ") has " + std::to_string(column) + " cells, expected 5 (at '/', char " +
+                    std::to_string(i + 1) + ")");
       if (row == TILE_Y - 1)
         return fail("more than 5 rows (extra '/' at char " + std::to_string(i + 1) + ")");
       ++row;
@@ -172,8 +172,7 @@ BoardParse ParseBoardCode(std::string_view code) {
   if (column != TILE_X)
     return fail("row " + std::to_string(row + 1) + " (y=" + std::to_string(TILE_Y - 1 - row) +
                 ") has " + std::to_string(column) + " cells, expected 5 (at the end)");
-  if (row != TILE_Y - 1)
-    return fail("expected 5 rows, found " + std::to_string(row + 1));
+  if (row != TILE_Y - 1) return fail("expected 5 rows, found " + std::to_string(row + 1));
   out.board = std::move(board);
   return out;
 }

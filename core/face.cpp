@@ -47,13 +47,20 @@ Euler RollValueOneTarget(Random& rng, bool flg) {
 
 Euler FaceOrientation(int value) {
   switch (value) {
-    case 1: return {270, 0, 0};
-    case 2: return {180, 0, 0};
-    case 3: return {180, 0, 90};
-    case 4: return {0, 0, 90};
-    case 5: return {0, 0, 0};
-    case 6: return {90, 0, 0};
-    default: return {45, 0, 0};  // balanced on an edge: no face up
+    case 1:
+      return {270, 0, 0};
+    case 2:
+      return {180, 0, 0};
+    case 3:
+      return {180, 0, 90};
+    case 4:
+      return {0, 0, 90};
+    case 5:
+      return {0, 0, 0};
+    case 6:
+      return {90, 0, 0};
+    default:
+      return {45, 0, 0};  // balanced on an edge: no face up
   }
 }
 

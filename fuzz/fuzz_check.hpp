@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define PK_FUZZ_CHECK(cond, ...)                                                          \
-  do {                                                                                    \
-    if (!(cond)) {                                                                        \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);       \
-      std::fprintf(stderr, "  " __VA_ARGS__);                                             \
-      std::fprintf(stderr, "\n");                                                         \
-      std::abort();                                                                       \
-    }                                                                                     \
+#define PK_FUZZ_CHECK(cond, ...)                                                    \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::fprintf(stderr, "  " __VA_ARGS__);                                       \
+      std::fprintf(stderr, "\n");                                                   \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (false)

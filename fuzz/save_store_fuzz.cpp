@@ -70,13 +70,19 @@ float ExpectFloat(const json& doc, const std::string& key, float def) {
 
 // A whole number in the int range, however it is written (2 or 2.0).
 std::optional<int> ExpectInt(const json& e) {
-  constexpr std::int64_t MIN = std::numeric_limits<int>::min(), MAX = std::numeric_limits<int>::max();
+  constexpr std::int64_t MIN = std::numeric_limits<int>::min(),
+                         MAX = std::numeric_limits<int>::max();
   if (e.is_number_unsigned())
-    return e.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAX) ? std::optional<int>(e.get<int>()) : std::nullopt;
+    return e.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAX)
+               ? std::optional<int>(e.get<int>())
+               : std::nullopt;
   if (e.is_number_integer())
-    return e.get<std::int64_t>() >= MIN && e.get<std::int64_t>() <= MAX ? std::optional<int>(e.get<int>()) : std::nullopt;
+    return e.get<std::int64_t>() >= MIN && e.get<std::int64_t>() <= MAX
+               ? std::optional<int>(e.get<int>())
+               : std::nullopt;
   const double d = e.is_number_float() ? e.get<double>() : 0.5;
-  if (std::trunc(d) == d && d >= static_cast<double>(MIN) && d <= static_cast<double>(MAX)) return static_cast<int>(d);
+  if (std::trunc(d) == d && d >= static_cast<double>(MIN) && d <= static_cast<double>(MAX))
+    return static_cast<int>(d);
   return std::nullopt;
 }
 
@@ -121,9 +127,9 @@ void LoadEveryType(pk::SaveStore& store, const std::string& key, const json& d) 
                 static_cast<double>(f));
   PK_FUZZ_CHECK(store.LoadIntArray(key, DEFAULT_ARRAY) == ExpectInts(d, key, DEFAULT_ARRAY),
                 "LoadIntArray(%s)", k);
-  PK_FUZZ_CHECK(store.LoadIntArray(key, DEFAULT_LEVELS, LEVELS) ==
-                    ExpectInts(d, key, DEFAULT_LEVELS, LEVELS),
-                "LoadIntArray(%s, 10 entries)", k);
+  PK_FUZZ_CHECK(
+      store.LoadIntArray(key, DEFAULT_LEVELS, LEVELS) == ExpectInts(d, key, DEFAULT_LEVELS, LEVELS),
+      "LoadIntArray(%s, 10 entries)", k);
 }
 
 // The members of a good file written out again with the first one's value a NaN, as a foreign
@@ -132,7 +138,8 @@ std::string WithBadToken(const json& doc) {
   std::string text = "{";
   bool first = true;
   for (const auto& item : doc.items()) {
-    text += (first ? "" : ", ") + json(item.key()).dump() + ": " + (first ? "NaN" : item.value().dump());
+    text += (first ? "" : ", ") + json(item.key()).dump() + ": " +
+            (first ? "NaN" : item.value().dump());
     first = false;
   }
   return text + "}";
@@ -153,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 
   const json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  const bool good = !parsed.is_discarded() && parsed.is_object() &&
-                    Levels(parsed) <= pk::SaveStore::NESTING_MAX;
+  const bool good =
+      !parsed.is_discarded() && parsed.is_object() && Levels(parsed) <= pk::SaveStore::NESTING_MAX;
   const json members = pk::SaveStore::ReadableMembers(bytes);
   if (good) {
     PK_FUZZ_CHECK(members == parsed, "the members of a good file are not the file");
@@ -162,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       json rest = parsed;
       rest.erase(parsed.begin().key());
       std::size_t lost = 0;
-      PK_FUZZ_CHECK(pk::SaveStore::ReadableMembers(WithBadToken(parsed), &lost) == rest && lost == 1,
-                    "one bad token cost more than its own member");
+      PK_FUZZ_CHECK(
+          pk::SaveStore::ReadableMembers(WithBadToken(parsed), &lost) == rest && lost == 1,
+          "one bad token cost more than its own member");
     }
   }
   const json& doc = good ? parsed : members;
@@ -179,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (n++ == FILE_KEYS_MAX) break;
       LoadEveryType(store, item.key(), doc);
     }
-    if (!good) PK_FUZZ_CHECK(!log.empty(), "a file that is not a JSON object was read without a log line");
+    if (!good)
+      PK_FUZZ_CHECK(!log.empty(), "a file that is not a JSON object was read without a log line");
   }
   // Loading never writes.
   PK_FUZZ_CHECK(ReadAll(file) == bytes, "loading changed the save file");
@@ -192,14 +201,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool fits = expected.dump().size() + 1 <= pk::SaveStore::FILE_SIZE_MAX;
   {
     pk::SaveStore store(folder, sink);
-    PK_FUZZ_CHECK(store.SaveBool("TutorialFlg", false) == fits, "the save %s", fits ? "failed" : "was made");
+    PK_FUZZ_CHECK(store.SaveBool("TutorialFlg", false) == fits, "the save %s",
+                  fits ? "failed" : "was made");
   }
   if (!fits) {
     PK_FUZZ_CHECK(ReadAll(file) == bytes, "a save that was not made changed the file");
     return 0;
   }
   const std::string text = ReadAll(file);
-  PK_FUZZ_CHECK(text.size() <= pk::SaveStore::FILE_SIZE_MAX, "the game wrote a file it will not read");
+  PK_FUZZ_CHECK(text.size() <= pk::SaveStore::FILE_SIZE_MAX,
+                "the game wrote a file it will not read");
   const json written = json::parse(text, nullptr, false);
   PK_FUZZ_CHECK(written == expected, "the save did not keep the file's other keys");
   if (good) {

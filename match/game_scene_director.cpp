@@ -52,11 +52,16 @@ bool AsLaidOut(const Board& board) {
 const OnlineText* EndLine(wire::EndReason reason, bool won) {
   using wire::EndReason;
   switch (reason) {
-    case EndReason::GaveUp: return won ? &online_text::friendGaveUp : &online_text::youGaveUp;
-    case EndReason::Away: return won ? &online_text::friendStayedAway : &online_text::youStayedAway;
-    case EndReason::Expired: return &online_text::nobodyJoined;
-    case EndReason::None: return &online_text::roomGone;
-    case EndReason::Rules: break;
+    case EndReason::GaveUp:
+      return won ? &online_text::friendGaveUp : &online_text::youGaveUp;
+    case EndReason::Away:
+      return won ? &online_text::friendStayedAway : &online_text::youStayedAway;
+    case EndReason::Expired:
+      return &online_text::nobodyJoined;
+    case EndReason::None:
+      return &online_text::roomGone;
+    case EndReason::Rules:
+      break;
   }
   return nullptr;
 }
@@ -142,13 +147,14 @@ void GameSceneDirector::BuildBoard() {
   // The rules drew the placing rolls (the middle dice to 1, the others to 2..5); every scene
   // die opens with its roll to the face they drew. A room's match further on lies still.
   const bool opening = AsLaidOut(match.board());
-  LayOutBoard(scene(), tilePrefab.get(), tiles, units, [this, opening](GridPos cell, int type, Vec3 pos) {
-    if (!opening) return static_cast<UnitController*>(nullptr);
-    UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
-    if (const PlainUnit* placed = match.board().At(cell); die && placed)
-      die->RollUnitTo(placed->Orientation());
-    return die;
-  });
+  LayOutBoard(scene(), tilePrefab.get(), tiles, units,
+              [this, opening](GridPos cell, int type, Vec3 pos) {
+                if (!opening) return static_cast<UnitController*>(nullptr);
+                UnitController* die = MakePlayer(cell.x, cell.y, type, pos);
+                if (const PlainUnit* placed = match.board().At(cell); die && placed)
+                  die->RollUnitTo(placed->Orientation());
+                return die;
+              });
   if (!opening) LayDiceStill();
 }
 
@@ -198,11 +204,18 @@ void GameSceneDirector::Update() {
   }
 
   switch (nowMode) {
-    case SAVE: saveMode(); break;
-    case TURN_CHANGE: turnChangeMode(); break;
-    case NORMAL: normalMode(); break;
+    case SAVE:
+      saveMode();
+      break;
+    case TURN_CHANGE:
+      turnChangeMode();
+      break;
+    case NORMAL:
+      normalMode();
+      break;
     case NONE:
-    case RESULT: break;
+    case RESULT:
+      break;
   }
   if (nextMode != NONE) {
     nowMode = nextMode;
@@ -278,7 +291,8 @@ void GameSceneDirector::normalMode() {
 }
 
 Object* GameSceneDirector::HeldDieTile(const Object& die) const {
-  if (!selectUnit || selectUnit->Type != nowPlayer || &selectUnit->object() != &die || !OnBoard(selectUnit->Pos))
+  if (!selectUnit || selectUnit->Type != nowPlayer || &selectUnit->object() != &die ||
+      !OnBoard(selectUnit->Pos))
     return nullptr;
   return tiles[selectUnit->Pos.x][selectUnit->Pos.y].get();
 }
@@ -367,7 +381,8 @@ void GameSceneDirector::PlayStep(const SidePlay& play) {
 
 void GameSceneDirector::ShowRoll(const SidePlay& play) {
   const GridPos at = play.choice.from;
-  const StepResult rolled = play.rolledTo ? match.Apply(play.choice, *play.rolledTo) : match.Apply(play.choice, app().random());
+  const StepResult rolled = play.rolledTo ? match.Apply(play.choice, *play.rolledTo)
+                                          : match.Apply(play.choice, app().random());
   if (!rolled) return;
   app().Log("roll");
   lastMoveMark.MoveStarts(at, at);
@@ -393,10 +408,9 @@ void GameSceneDirector::ShowMove(const SidePlay& play) {
     app().Log("Attack");
     App& a = app();
     const ObjectRef captured = target->object();
-    Tweens()
-        .Scale(captured, 0.0f, 0.5f)
-        .SetLink(object())
-        .OnComplete([&a, captured] { a.Destroy(captured); });
+    Tweens().Scale(captured, 0.0f, 0.5f).SetLink(object()).OnComplete([&a, captured] {
+      a.Destroy(captured);
+    });
   }
 
   selectUnit->PutUnit(*tiles[to.x][to.y], step.xyAction, std::abs(from.x - to.x),
@@ -470,7 +484,8 @@ void GameSceneDirector::Set1PLayout() {
 
 void GameSceneDirector::turnChangeMode() {
   // The first turn change (a room's match may have counted its first turn already).
-  if (!interfaceShownFlg && interfaceGroup) Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
+  if (!interfaceShownFlg && interfaceGroup)
+    Tweens().Fade(interfaceGroup, 1, 0.3f).SetLink(object());
   interfaceShownFlg = true;
   if (match.TurnChange()) {
     // A person to move sees what the other side just did; the computer needs no reminder.
@@ -479,7 +494,8 @@ void GameSceneDirector::turnChangeMode() {
     if (VsCpu()) {
       if (turnText) turnText->text = "[Lv." + std::to_string(cpuLv) + "] TURN:" + TurnNumber();
     } else if (Online()) {
-      const OnlineText& whose = nowPlayer == playerTurn ? online_text::you : online_text::friendTurn;
+      const OnlineText& whose =
+          nowPlayer == playerTurn ? online_text::you : online_text::friendTurn;
       if (turnText) turnText->text = "TURN:" + TurnNumber() + "   " + whose.In(options.JapaneseFlg);
     } else {
       // The texts face whoever is to move.
@@ -575,7 +591,8 @@ void GameSceneDirector::ShowOnlineResult(int winner) {
   linkWordTimer = 0;
   ShowLinkNotice();
   const bool japanese = options.JapaneseFlg;
-  if (Text* info = TextOf(textInfo)) info->text = winner < 0 ? online_text::noGame.In(japanese) : playerWinFlg ? "WIN!" : "LOSE";
+  if (Text* info = TextOf(textInfo))
+    info->text = winner < 0 ? online_text::noGame.In(japanese) : playerWinFlg ? "WIN!" : "LOSE";
   const OnlineText* line = onlineEnd ? EndLine(onlineEnd->reason, playerWinFlg) : nullptr;
   if (Text* unlock = TextOf(textUnlock)) {
     unlock->text = line ? line->In(japanese) : "";
@@ -632,7 +649,8 @@ void GameSceneDirector::ShowDialog() {
   const bool givesUp = Online() && nowMode != SAVE && nowMode != RESULT;
   if (dialogue->textDialog)
     dialogue->textDialog->text = givesUp ? online_text::giveUpDialog.In(options.JapaneseFlg)
-                                 : options.JapaneseFlg ? dialog_Ja : dialog_En;
+                                 : options.JapaneseFlg ? dialog_Ja
+                                                       : dialog_En;
   App& a = app();
   OtherSide& side = *otherSide;
   dialogue->FixDialog = [&a, &side](DialogResult) {
@@ -653,12 +671,16 @@ void GameSceneDirector::TakeNotices() {
     if (nowMode == SAVE || nowMode == RESULT) continue;  // the result says it all
     const char* word = nullptr;
     switch (n.kind) {
-      case Kind::FriendAwaited: friendAwaitedFlg = true; break;
+      case Kind::FriendAwaited:
+        friendAwaitedFlg = true;
+        break;
       case Kind::FriendJoined:
         friendAwaitedFlg = friendAwayFlg = false;
         word = online_text::friendJoined.In(options.JapaneseFlg);
         break;
-      case Kind::FriendAway: friendAwayFlg = true; break;
+      case Kind::FriendAway:
+        friendAwayFlg = true;
+        break;
       case Kind::FriendBack:
         friendAwayFlg = false;
         word = online_text::friendBack.In(options.JapaneseFlg);
@@ -667,13 +689,17 @@ void GameSceneDirector::TakeNotices() {
         app().Log("online: link lost (" + n.text + ")");
         linkDown = &online_text::linkLost;
         break;
-      case Kind::LinkRetrying: linkDown = &online_text::linkRetrying; break;
+      case Kind::LinkRetrying:
+        linkDown = &online_text::linkRetrying;
+        break;
       case Kind::LinkBack:
         app().Log("online: linked again");
         linkDown = nullptr;
         word = online_text::linkBack.In(options.JapaneseFlg);
         break;
-      case Kind::MatchReplaced: FollowServer(*n.match); break;
+      case Kind::MatchReplaced:
+        FollowServer(*n.match);
+        break;
       case Kind::Refused:
         // The held die goes down: the player chooses again.
         app().Log("online: refused (" + n.text + ")");
@@ -700,9 +726,9 @@ void GameSceneDirector::ShowLinkNotice() {
   Text* t = TextOf(textLink);
   if (!t) return;
   const bool japanese = options.JapaneseFlg;
-  const char* line = linkDown           ? linkDown->In(japanese)
-                     : friendAwayFlg    ? online_text::friendAway.In(japanese)
-                     : friendAwaitedFlg ? online_text::friendAwaited.In(japanese)
+  const char* line = linkDown            ? linkDown->In(japanese)
+                     : friendAwayFlg     ? online_text::friendAway.In(japanese)
+                     : friendAwaitedFlg  ? online_text::friendAwaited.In(japanese)
                      : linkWordTimer > 0 ? linkWord
                                          : "";
   t->text = line ? line : "";

@@ -107,7 +107,7 @@ class GameSceneDirector final : public Component {
   const int& turnCount = match.turnCount();
 
   TileGrid tiles{};
-  Units units{};  // the scene's dice, the picture of match.board()
+  Units units{};                         // the scene's dice, the picture of match.board()
   UnitController* selectUnit = nullptr;  // always a die on the grid, or none
 
   MODE nowMode = NONE;
@@ -129,7 +129,7 @@ class GameSceneDirector final : public Component {
   bool friendAwaitedFlg = false;
   bool friendAwayFlg = false;
   const OnlineText* linkDown = nullptr;  // this player's link: lost, or retrying
-  const char* linkWord = nullptr;  // the short word while linkWordTimer runs
+  const char* linkWord = nullptr;        // the short word while linkWordTimer runs
   float linkWordTimer = 0;
   static constexpr float LINK_NOTICE_SECONDS = 2.5f;
   // An end the rules did not make (given up, away too long, nobody joined, the room gone),

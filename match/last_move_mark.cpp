@@ -21,8 +21,10 @@ LastMoveMark LastMoveMark::Build(Scene& s) {
       for (const float sz : {-1.0f, 1.0f})
         for (const bool acrossX : {true, false}) {
           Object& b = s.Create("LastMoveMarkBar", &o);
-          b.transform.localPosition = acrossX ? Vec3{sx * along, 0, sz * 0.5f} : Vec3{sx * 0.5f, 0, sz * along};
-          b.transform.localScale = acrossX ? Vec3{TICK_LENGTH, height, bar} : Vec3{bar, height, TICK_LENGTH};
+          b.transform.localPosition =
+              acrossX ? Vec3{sx * along, 0, sz * 0.5f} : Vec3{sx * 0.5f, 0, sz * along};
+          b.transform.localScale =
+              acrossX ? Vec3{TICK_LENGTH, height, bar} : Vec3{bar, height, TICK_LENGTH};
           auto& mr = b.AddComponent<MeshRenderer>();
           mr.mesh = MeshKind::Box;
           mr.material = Material::Plain;

@@ -58,7 +58,8 @@ void Arrange(const MatchWidgets& w, const ScreenShape& shape) {
   if (!shape.landscape) {
     // Portrait: one bar along the top, the title button in its corner and the turn text
     // beside it.
-    player.Set({1, 1}, {-(TURN_TEXT_WIDTH / 2 + 20), -(TITLE_BUTTON.y / 2 + 20)}, {TURN_TEXT_WIDTH, 130});
+    player.Set({1, 1}, {-(TURN_TEXT_WIDTH / 2 + 20), -(TITLE_BUTTON.y / 2 + 20)},
+               {TURN_TEXT_WIDTH, 130});
     return;
   }
   // Landscape: the board takes the height; the turn text stands in a narrow left column under
@@ -72,7 +73,8 @@ void FollowBoard(const MatchWidgets& w, const ScreenShape& shape, Rect board) {
   Vec2 centre = board.Centre() * (1 / shape.scale);
   const float top = (shape.safe.y + shape.safe.height) / shape.scale;
   const float bottom = std::max(shape.safe.y / shape.scale, shape.bannerTop);
-  centre.y = std::clamp(centre.y, bottom - BLOCK_BOTTOM, std::max(bottom - BLOCK_BOTTOM, top - BLOCK_TOP));
+  centre.y =
+      std::clamp(centre.y, bottom - BLOCK_BOTTOM, std::max(bottom - BLOCK_BOTTOM, top - BLOCK_TOP));
   RectTransform& group = Rt(*w.resultGroup);
   group.Set({0, 0}, centre, group.sizeDelta);
   RectTransform& band = Rt(*w.band);
@@ -115,22 +117,24 @@ void BuildMainScene(Scene& s) {
 
   // A soft dark band across the window behind the result, so it reads over the dice and the
   // flash.
-  Object& resultBand = kit::MakeImage(s, group, "resultBand", Sprite::Band, {0, 0}, {}, {0, BAND_HEIGHT},
-                                      {0.04f, 0.05f, 0.09f, 0});
+  Object& resultBand = kit::MakeImage(s, group, "resultBand", Sprite::Band, {0, 0}, {},
+                                      {0, BAND_HEIGHT}, {0.04f, 0.05f, 0.09f, 0});
   resultBand.GetComponent<Image>()->raycastTarget = false;
 
   Object& safe = kit::SafeLayer(s, group, "SafeArea");
 
   // Whose turn it is.
   Object& playerSlot = kit::Place(s, safe, "slotTextPlayer", {0.5f, 1}, {}, {1000, 130});
-  Object& textPlayer = kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
+  Object& textPlayer =
+      kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
   Rt(textPlayer).Fill();
 
   // Online: a quiet line under the turn text, for the friend away or the link down.
   Object* textLink = nullptr;
   if (kind == OtherSideKind::Friend) {
     // As wide as the turn text's slot, on two lines where that is narrow (landscape).
-    textLink = &kit::MakeText(s, playerSlot, "textLink", "", {0.5f, 0}, {}, {}, LINK_FONT_SIZE, IVORY);
+    textLink =
+        &kit::MakeText(s, playerSlot, "textLink", "", {0.5f, 0}, {}, {}, LINK_FONT_SIZE, IVORY);
     RectTransform& line = Rt(*textLink);
     line.anchorMin = {0, 0};
     line.anchorMax = {1, 0};
@@ -139,22 +143,30 @@ void BuildMainScene(Scene& s) {
     textLink->GetComponent<Text>()->alignment = TextAlign::UpperCenter;
   }
 
-  Object& title = MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1}, {TITLE_BUTTON.x / 2 + 30, -(TITLE_BUTTON.y / 2 + 20)},
-                             TITLE_BUTTON, 52, SLATE);
+  Object& title =
+      MakeButton(s, safe, "buttonTitle", "TITLE", {0, 1},
+                 {TITLE_BUTTON.x / 2 + 30, -(TITLE_BUTTON.y / 2 + 20)}, TITLE_BUTTON, 52, SLATE);
 
   // The result block over the board's centre (placed with the board).
-  Object& resultGroup = kit::Place(s, group, "resultGroup", {0, 0}, {}, {1080, BLOCK_TOP - BLOCK_BOTTOM});
-  Object& textGameSet = kit::MakeText(s, resultGroup, "textGameSet", "", {0.5f, 0.5f}, {0, GAMESET_Y}, {1060, 190}, 150, {0, 0, 0, 0});
-  Object& textInfo = kit::MakeText(s, resultGroup, "textInfo", "", {0.5f, 0.5f}, {0, INFO_Y}, {1040, 240}, 190, GOLD);
-  Object& textUnlock = kit::MakeText(s, resultGroup, "textUnlock", "", {0.5f, 0.5f}, {0, UNLOCK_Y}, {1040, 120}, 76, IVORY);
+  Object& resultGroup =
+      kit::Place(s, group, "resultGroup", {0, 0}, {}, {1080, BLOCK_TOP - BLOCK_BOTTOM});
+  Object& textGameSet = kit::MakeText(s, resultGroup, "textGameSet", "", {0.5f, 0.5f},
+                                      {0, GAMESET_Y}, {1060, 190}, 150, {0, 0, 0, 0});
+  Object& textInfo = kit::MakeText(s, resultGroup, "textInfo", "", {0.5f, 0.5f}, {0, INFO_Y},
+                                   {1040, 240}, 190, GOLD);
+  Object& textUnlock = kit::MakeText(s, resultGroup, "textUnlock", "", {0.5f, 0.5f}, {0, UNLOCK_Y},
+                                     {1040, 120}, 76, IVORY);
 
   // The result buttons, one or two, centred as a group under the result.
   Object& resultButtons = kit::Place(s, resultGroup, "resultButtons", {0.5f, 0.5f}, {0, BUTTONS_Y},
                                      {2 * RESULT_BUTTON.x + RESULT_GAP, RESULT_BUTTON.y});
   resultButtons.AddComponent<StackLayout>().spacing = RESULT_GAP;
-  Object& retry = MakeButton(s, resultButtons, "buttonRetry", "RETRY", {0.5f, 0.5f}, {}, RESULT_BUTTON, 64, TEAL);
-  Object& next = MakeButton(s, resultButtons, "buttonNextLevel", "NEXT LEVEL", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
-  Object& shift = MakeButton(s, resultButtons, "buttonShiftTurn", "SHIFT TURN", {0.5f, 0.5f}, {}, RESULT_BUTTON, 60, TEAL);
+  Object& retry = MakeButton(s, resultButtons, "buttonRetry", "RETRY", {0.5f, 0.5f}, {},
+                             RESULT_BUTTON, 64, TEAL);
+  Object& next = MakeButton(s, resultButtons, "buttonNextLevel", "NEXT LEVEL", {0.5f, 0.5f}, {},
+                            RESULT_BUTTON, 60, TEAL);
+  Object& shift = MakeButton(s, resultButtons, "buttonShiftTurn", "SHIFT TURN", {0.5f, 0.5f}, {},
+                             RESULT_BUTTON, 60, TEAL);
 
   // Dialogs go here, over the whole interface.
   Object& root = kit::Layer(s, canvas, "root");
@@ -187,7 +199,8 @@ void BuildMainScene(Scene& s) {
   layout.canvas = canvas;
   layout.camera = board.camera;
   // Two players on this screen: the turn text moves down for 2P.
-  const float shift2P = kind == OtherSideKind::SameScreen ? GameSceneDirector::TEXT_PLAYER_2P_SHIFT : 0;
+  const float shift2P =
+      kind == OtherSideKind::SameScreen ? GameSceneDirector::TEXT_PLAYER_2P_SHIFT : 0;
   layout.keepClear = {{title}, {playerSlot, shift2P}};
   if (textLink) layout.keepClear.push_back({*textLink});
   // The texts stand on one side in landscape: the board keeps as clear of the other, so it
@@ -195,7 +208,9 @@ void BuildMainScene(Scene& s) {
   layout.balanced = true;
   const MatchWidgets widgets{playerSlot, resultGroup, resultBand};
   layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };
-  layout.follow = [widgets](const ScreenShape& shape, Rect onScreen) { FollowBoard(widgets, shape, onScreen); };
+  layout.follow = [widgets](const ScreenShape& shape, Rect onScreen) {
+    FollowBoard(widgets, shape, onScreen);
+  };
 }
 
 GameSceneDirector* FindGameSceneDirector(const Scene& scene) {

@@ -16,7 +16,8 @@ Rect BoardLayout::RoomFor(const ScreenShape& shape, bool mirrored) const {
   std::vector<Rect> blocked;
   for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale)) {
     blocked.push_back(r.Inflated(gap));
-    if (mirrored) blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
+    if (mirrored)
+      blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
   }
   // The house banner strip along the bottom edge, shown or about to be.
   blocked.push_back({0, 0, shape.screen.x, shape.bannerTop * shape.scale + gap});
@@ -29,7 +30,8 @@ Rect BoardLayout::HeldRoomFor(const ScreenShape& shape, bool mirrored) const {
   std::vector<Rect> blocked;
   for (const Rect& r : KeepClearRects(app(), keepClear, shape.scale, false)) {
     blocked.push_back(r.Inflated(gap));
-    if (mirrored) blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
+    if (mirrored)
+      blocked.push_back(Rect{shape.screen.x - r.x - r.width, r.y, r.width, r.height}.Inflated(gap));
   }
   const float bannerTop = shape.bannerTop * shape.scale;
   const Rect safe = shape.safe;
@@ -39,7 +41,9 @@ Rect BoardLayout::HeldRoomFor(const ScreenShape& shape, bool mirrored) const {
 
 namespace {
 
-Rect Fractions(Rect r, Vec2 screen) { return {r.x / screen.x, r.y / screen.y, r.width / screen.x, r.height / screen.y}; }
+Rect Fractions(Rect r, Vec2 screen) {
+  return {r.x / screen.x, r.y / screen.y, r.width / screen.x, r.height / screen.y};
+}
 
 }  // namespace
 
@@ -52,7 +56,9 @@ void BoardLayout::Arrange(ScreenShape& shape) {
     Rect room;
     BoardCameraFit fit;
     // The board's size on the screen goes with one over the camera's height above the tiles.
-    float Size() const { return fit.fits ? 1 / std::max(1e-3f, fit.position.y - TILE_HEIGHT / 2) : 0; }
+    float Size() const {
+      return fit.fits ? 1 / std::max(1e-3f, fit.position.y - TILE_HEIGHT / 2) : 0;
+    }
   };
   std::vector<Option> options;
   for (const bool landscape : {false, true}) {
@@ -62,9 +68,10 @@ void BoardLayout::Arrange(ScreenShape& shape) {
       if (mirrored && !balanced) continue;
       const Rect room = RoomFor(shape, mirrored);
       const Rect held = HeldRoomFor(shape, mirrored);
-      options.push_back({landscape, mirrored, room,
-                         FitBoardCamera(shape.screen.x / shape.screen.y, Fractions(room, shape.screen),
-                                        Fractions(held, shape.screen))});
+      options.push_back(
+          {landscape, mirrored, room,
+           FitBoardCamera(shape.screen.x / shape.screen.y, Fractions(room, shape.screen),
+                          Fractions(held, shape.screen))});
     }
   }
   float best = 0;

@@ -13,7 +13,7 @@ namespace pk {
 
 class BoardLayout final : public ScreenLayout {
  public:
-  ObjectRef camera;                 // the board camera, placed by the fit
+  ObjectRef camera;                  // the board camera, placed by the fit
   std::vector<KeepClear> keepClear;  // the texts and buttons the board stays clear of
   float margin = 24;                 // canvas units between the board's picture and them
   // The board keeps as clear of each widget's mirror image across the window's middle as of

@@ -77,7 +77,8 @@ Span Common(const std::vector<AxisFit>& fits, float height) {
 // The camera's x (or z) within `span` that puts the middle of the points' picture on the
 // middle of their area, so it stands as far from the area's edges on both sides. The picture's
 // middle moves the other way as the camera moves, so halving the span finds it.
-float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, Span span, float height) {
+float Centred(const std::vector<Vec3>& points, bool alongX, const AxisFit& f, Span span,
+              float height) {
   float from = span.from, to = span.to;
   for (int i = 0; i < 40 && to > from; ++i) {
     const float c = (from + to) * 0.5f;
@@ -162,7 +163,8 @@ void PlaceBoardCamera(Object& camera, const BoardCameraFit& fit) {
   angles.y = 0;
   const float roll = std::fmod(std::fmod(angles.z, 360.0f) + 360.0f, 360.0f);
   const bool turned = std::abs(roll - 180) < 90;
-  camera.transform.localPosition = turned ? Vec3{-fit.position.x, fit.position.y, -fit.position.z} : fit.position;
+  camera.transform.localPosition =
+      turned ? Vec3{-fit.position.x, fit.position.y, -fit.position.z} : fit.position;
 }
 
 BoardStage BuildBoardStage(Scene& s, const BoardView& view) {
@@ -197,10 +199,12 @@ BoardStage BuildBoardStage(Scene& s, const BoardView& view) {
     o.AddComponent<BoxCollider>();
   });
   const float dieScale = view.dieScale;
-  Object& diceWhite = s.CreateTemplate(
-      "DiceWhite", [dieScale](Object& o) { BuildDieTemplate(o, Material::DotDiceWhite, dieScale); });
-  Object& diceBlack = s.CreateTemplate(
-      "DiceBlack", [dieScale](Object& o) { BuildDieTemplate(o, Material::DotDiceBlack, dieScale); });
+  Object& diceWhite = s.CreateTemplate("DiceWhite", [dieScale](Object& o) {
+    BuildDieTemplate(o, Material::DotDiceWhite, dieScale);
+  });
+  Object& diceBlack = s.CreateTemplate("DiceBlack", [dieScale](Object& o) {
+    BuildDieTemplate(o, Material::DotDiceBlack, dieScale);
+  });
   return {cam, tile, diceWhite, diceBlack};
 }
 

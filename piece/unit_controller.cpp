@@ -113,8 +113,10 @@ void UnitController::PutUnit(Object& tile, int xyAction, int xvalue, int yvalue)
   const float total = static_cast<float>(GetUnitValue()) * STEP_TIME;
   const int steps = xvalue + yvalue;
   // A zero-length move (its own tile) spends the whole time on one leg.
-  const float tx = steps > 0 ? total * static_cast<float>(xvalue) / static_cast<float>(steps) : total;
-  const float ty = steps > 0 ? total * static_cast<float>(yvalue) / static_cast<float>(steps) : 0.0f;
+  const float tx =
+      steps > 0 ? total * static_cast<float>(xvalue) / static_cast<float>(steps) : total;
+  const float ty =
+      steps > 0 ? total * static_cast<float>(yvalue) / static_cast<float>(steps) : 0.0f;
 
   TweenScheduler& tw = Tweens();
   sq = tw.NewSequence();
@@ -188,7 +190,8 @@ void UnitController::Update() {
     return;
   }
   const float t = std::clamp((p.y - dropTo_.y) / span, 0.0f, 1.0f);
-  object().SetPosition({dropTo_.x + (dropFrom_.x - dropTo_.x) * t, p.y, dropTo_.z + (dropFrom_.z - dropTo_.z) * t});
+  object().SetPosition(
+      {dropTo_.x + (dropFrom_.x - dropTo_.x) * t, p.y, dropTo_.z + (dropFrom_.z - dropTo_.z) * t});
 }
 
 UnitController& AddDiePieceParts(Object& die, Material material, float meshScale) {

@@ -27,12 +27,12 @@ struct CameraLine {
 class UnitController : public Component, public Unit {
  public:
   // Heights and distances in scene units, times in seconds.
-  static constexpr float PUT_HEIGHT = 0.95f;   // a die put down stands here
-  static constexpr float LIFT_HEIGHT = 3.0f;   // how far a picked-up die comes up
-  static constexpr float STEP_TIME = 0.1f;     // a move lasts face value x this
+  static constexpr float PUT_HEIGHT = 0.95f;  // a die put down stands here
+  static constexpr float LIFT_HEIGHT = 3.0f;  // how far a picked-up die comes up
+  static constexpr float STEP_TIME = 0.1f;    // a move lasts face value x this
   static constexpr float ROLL_TIME = 1.5f;
   static constexpr float ROLL_JUMP_HEIGHT = 2.0f;
-  static constexpr float HOP_TIME = 0.5f;      // an inspected opposing die hops
+  static constexpr float HOP_TIME = 0.5f;  // an inspected opposing die hops
   static constexpr float HOP_HEIGHT = 1.0f;
 
   // A held die, a roll's jump and a hop come toward the camera along the line from the camera

@@ -21,7 +21,8 @@ App::App(Backend& backend)
     : backend_(&backend),
       persistent_(std::make_unique<Scene>(*this, "DontDestroyOnLoad")),
       random_(std::make_unique<Random>()) {
-  save_ = std::make_unique<SaveStore>(backend.SaveFolder(), [this](const std::string& line) { Log(line); });
+  save_ = std::make_unique<SaveStore>(backend.SaveFolder(),
+                                      [this](const std::string& line) { Log(line); });
 }
 
 App::~App() {
@@ -36,7 +37,9 @@ App::~App() {
 
 // --- Scenes ---
 
-void App::RegisterScene(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
+void App::RegisterScene(std::string name, SceneBuilder builder) {
+  builders_[std::move(name)] = std::move(builder);
+}
 
 bool App::HasScene(const std::string& name) const { return builders_.contains(name); }
 
@@ -242,7 +245,8 @@ void App::ApplyDestructions() {
         const Object* o = owned.get();
         if (!o->destroying_ || o->template_) continue;
         bool parentDoomed = false;
-        for (Object* p = o->Parent(); p; p = p->Parent()) parentDoomed = parentDoomed || p->destroying_;
+        for (Object* p = o->Parent(); p; p = p->Parent())
+          parentDoomed = parentDoomed || p->destroying_;
         if (!parentDoomed) doomed.push_back(o->ref());
       }
       // Templates can be destroyed too.
@@ -343,7 +347,8 @@ std::vector<RayHit> App::RaycastAll(Vec2 screenPoint) const {
       const Vec3 point = origin + dir * t;
       hits.push_back({o->ref(), o->name(), point, t});
     }
-  std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
   return hits;
 }
 

@@ -108,7 +108,9 @@ class App {
   void OpenPage(std::string_view path);
   void Quit();  // takes effect at the end of the frame (OnQuit runs then); in a page, only logs
   SaveStore& Save() { return *save_; }
-  void ShowBanner(BannerPosition position = BannerPosition::Bottom) { backend_->ShowBanner(position); }
+  void ShowBanner(BannerPosition position = BannerPosition::Bottom) {
+    backend_->ShowBanner(position);
+  }
   void DestroyBanner() { backend_->DestroyBanner(); }
 
   // What the game keeps from scene to scene, one T per app: made from T's defaults on first use

@@ -20,7 +20,8 @@ void BuildFrameView(const App& app, FrameView& out) {
   if (const Camera* cam = app.MainCamera()) {
     out.camera.valid = true;
     out.camera.view = cam->ViewMatrix();
-    out.camera.projection = cam->ProjectionMatrix(out.screen.y > 0 ? out.screen.x / out.screen.y : 1);
+    out.camera.projection =
+        cam->ProjectionMatrix(out.screen.y > 0 ? out.screen.x / out.screen.y : 1);
     out.camera.position = cam->object().Position();
     out.camera.up = Normalized(cam->object().WorldMatrix().TransformDirection({0, 1, 0}));
     out.camera.background = cam->background;
@@ -30,7 +31,8 @@ void BuildFrameView(const App& app, FrameView& out) {
   bool haveLight = false;
   const auto visit = [&](auto&& self, Object& o, const Mat4& parent) -> void {
     if (!o.activeSelf()) return;
-    const Mat4 world = parent * Mat4::Trs(o.transform.localPosition, o.transform.localEuler, o.transform.localScale);
+    const Mat4 world = parent * Mat4::Trs(o.transform.localPosition, o.transform.localEuler,
+                                          o.transform.localScale);
     for (const auto& c : o.Components()) {
       if (!c->enabled) continue;
       if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {

@@ -53,7 +53,9 @@ struct Rect {
     return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
   }
   // Grown by `by` on every side (shrunk for a negative one).
-  constexpr Rect Inflated(float by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
+  constexpr Rect Inflated(float by) const {
+    return {x - by, y - by, width + 2 * by, height + 2 * by};
+  }
 };
 
 inline constexpr Vec3 ToVec3(Euler e) { return {e.x, e.y, e.z}; }

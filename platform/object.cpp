@@ -49,7 +49,8 @@ Registry& Objects() {
 
 // --- ObjectRef ---
 
-ObjectRef::ObjectRef(const Object& object) : index_(object.index_), generation_(object.generation_) {}
+ObjectRef::ObjectRef(const Object& object)
+    : index_(object.index_), generation_(object.generation_) {}
 
 Object* ObjectRef::get() const {
   if (index_ == 0) return nullptr;

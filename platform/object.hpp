@@ -26,8 +26,8 @@ class ObjectRef {
   ObjectRef() = default;
   ObjectRef(const Object& object);  // NOLINT: every object converts to its handle
 
-  Object* get() const;                   // nullptr when empty
-  Object* operator->() const;            // aborts with a message when empty
+  Object* get() const;         // nullptr when empty
+  Object* operator->() const;  // aborts with a message when empty
   Object& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
 
@@ -120,8 +120,8 @@ class Object {
 
   // World transform, walking the parents.
   Mat4 WorldMatrix() const;
-  Vec3 Position() const;            // world position
-  void SetPosition(Vec3 world);     // sets the local position that gives this world position
+  Vec3 Position() const;         // world position
+  void SetPosition(Vec3 world);  // sets the local position that gives this world position
 
   // Parent and children; children keep their order (second child is Child(1)).
   ObjectRef parent() const;
@@ -131,8 +131,8 @@ class Object {
   std::size_t ChildCount() const { return children_.size(); }
   Object& Child(std::size_t i) const { return *children_.at(i); }
   const std::vector<Object*>& Children() const { return children_; }
-  Object* FindChild(const std::string& name) const;        // direct children only
-  Object* FindDescendant(const std::string& name) const;   // depth first, includes self
+  Object* FindChild(const std::string& name) const;       // direct children only
+  Object* FindDescendant(const std::string& name) const;  // depth first, includes self
 
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {

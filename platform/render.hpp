@@ -44,7 +44,9 @@ enum class Material {
 };
 
 // The dice whose faces show numerals rather than pips.
-constexpr bool IsNumeralDie(Material m) { return m == Material::NumberDiceWhite || m == Material::NumberDiceBlack; }
+constexpr bool IsNumeralDie(Material m) {
+  return m == Material::NumberDiceWhite || m == Material::NumberDiceBlack;
+}
 
 // The camera looks along its own +z with +y up, so the angles (90, 0, 0) look straight down
 // with the scene's +z at the top of the picture; the z angle rolls it about its viewing axis.

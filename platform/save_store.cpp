@@ -41,7 +41,8 @@ std::optional<nlohmann::json> Parse(const std::string& text) {
   // Our own keys nest two deep. A deeper file would be read and written back recursively:
   // treat it as damaged instead.
   bool tooDeep = false;
-  const auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+  const auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
+                                     nlohmann::json&) {
     if ((event == nlohmann::json::parse_event_t::object_start ||
          event == nlohmann::json::parse_event_t::array_start) &&
         depth >= SaveStore::NESTING_MAX)
@@ -62,7 +63,7 @@ ReadResult ReadSaveFile(const fs::path& path) {
     r.why = std::move(why);
     return r;
   };
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     // Nothing saved yet: no file, a link to nowhere, or no folder at all.
     if (errno == ENOENT || errno == ENOTDIR) return r;
@@ -109,7 +110,8 @@ ReadResult ReadSaveFile(const fs::path& path) {
 }
 
 bool IsBlank(const std::string& text, std::size_t from, std::size_t to) {
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to),
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                     text.begin() + static_cast<std::ptrdiff_t>(to),
                      [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
@@ -135,12 +137,13 @@ class FolderLock {
  public:
   FolderLock(const fs::path& path, std::chrono::milliseconds wait) {
     // Never through a link, and never blocking on a FIFO planted at the name.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0600);
     if (fd_ < 0) {
       why_ = "cannot open " + path.string() + " (" + std::strerror(errno) + ")";
       return;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       why_ = path.string() + " is not a regular file";
       return;
@@ -157,7 +160,8 @@ class FolderLock {
         return;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        why_ = "another game has held " + path.string() + " for " + std::to_string(wait.count()) + " ms";
+        why_ = "another game has held " + path.string() + " for " + std::to_string(wait.count()) +
+               " ms";
         return;
       }
       std::this_thread::sleep_for(LOCK_POLL);
@@ -203,7 +207,8 @@ std::optional<int> WholeNumber(const nlohmann::json& e) {
 
 // One folder check for both save folders: a folder (`st`), this user's, closed to others as
 // `closed` asks.
-bool OwnedAndClosed(const std::string& name, const struct stat& st, mode_t closed, std::string& why) {
+bool OwnedAndClosed(const std::string& name, const struct stat& st, mode_t closed,
+                    std::string& why) {
   if (!S_ISDIR(st.st_mode)) {
     why = name + " is not a folder";
     return false;
@@ -215,7 +220,8 @@ bool OwnedAndClosed(const std::string& name, const struct stat& st, mode_t close
   if ((st.st_mode & closed) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    why = name + " is open to other users" + (closed == 077 ? "" : "' writing") + " (mode " + mode + ")";
+    why = name + " is open to other users" + (closed == 077 ? "" : "' writing") + " (mode " + mode +
+          ")";
     return false;
   }
   return true;
@@ -223,7 +229,8 @@ bool OwnedAndClosed(const std::string& name, const struct stat& st, mode_t close
 
 }  // namespace
 
-SaveStore::SaveStore(fs::path folder, LogSink log) : folder_(std::move(folder)), log_(std::move(log)) {}
+SaveStore::SaveStore(fs::path folder, LogSink log)
+    : folder_(std::move(folder)), log_(std::move(log)) {}
 
 fs::path SaveStore::BackupPath() const { return WithSuffix(FilePath(), ".bak"); }
 
@@ -257,7 +264,8 @@ nlohmann::json SaveStore::ReadableMembers(const std::string& text, std::size_t* 
     if (IsBlank(text, from, to)) return;
     const auto member = Parse("{" + text.substr(from, to - from) + "}");
     if (member && member->size() == 1)
-      out[member->begin().key()] = member->begin().value();  // a repeated key: the last one, as a parser does
+      out[member->begin().key()] =
+          member->begin().value();  // a repeated key: the last one, as a parser does
     else
       ++dropped;
   };
@@ -270,9 +278,12 @@ nlohmann::json SaveStore::ReadableMembers(const std::string& text, std::size_t* 
     for (; i < text.size() && !closed; ++i) {
       const char c = text[i];
       if (inString) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') inString = false;
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          inString = false;
       } else if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {
@@ -300,7 +311,7 @@ bool SaveStore::MakePrivateFolder(const fs::path& folder, std::string& why) {
     why = "cannot make " + name + " (" + std::strerror(errno) + ")";
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) {
     why = "cannot look at " + name + " (" + std::strerror(errno) + ")";
     return false;
@@ -311,7 +322,7 @@ bool SaveStore::MakePrivateFolder(const fs::path& folder, std::string& why) {
 bool SaveStore::MakeOwnFolder(const fs::path& folder, std::string& why) {
   // What is missing is made closed to others, as the data folders of the desktop are.
   fs::path made;
-  struct stat st{};
+  struct stat st {};
   for (const fs::path& part : folder) {
     made /= part;
     if (::stat(made.c_str(), &st) != 0 && ::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -330,7 +341,8 @@ std::vector<fs::path> SaveStore::LeftTemps(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::path> temps;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (IsTempName(it->path().filename().string()) && IsRegular(it->path())) temps.push_back(it->path());
+    if (IsTempName(it->path().filename().string()) && IsRegular(it->path()))
+      temps.push_back(it->path());
   std::sort(temps.begin(), temps.end());
   return temps;
 }
@@ -348,7 +360,8 @@ void SaveStore::RecoverUnfinishedSaves() {
   for (const fs::path& tmp : temps) {
     if (tmp.filename().string().rfind(prefix, 0) != 0) continue;
     const fs::file_time_type time = fs::last_write_time(tmp, ec);
-    if (ec || (newest && time < newestTime) || ReadSaveFile(tmp).state != ReadResult::Good) continue;
+    if (ec || (newest && time < newestTime) || ReadSaveFile(tmp).state != ReadResult::Good)
+      continue;
     newest = tmp;
     newestTime = time;
   }
@@ -359,10 +372,11 @@ void SaveStore::RecoverUnfinishedSaves() {
     if (file.state != ReadResult::Good || ec || newestTime >= fileTime) {
       std::string why;
       if (file.state == ReadResult::Damaged && !KeepAside(path, why)) {
-        log_("save: cannot keep the damaged " + path.string() + " aside (" + why + "); the save cut short in " +
-             newest->string() + " waits");
+        log_("save: cannot keep the damaged " + path.string() + " aside (" + why +
+             "); the save cut short in " + newest->string() + " waits");
       } else if (const std::error_code renamed = disk_.rename(*newest, path)) {
-        log_("save: cannot finish the save cut short in " + newest->string() + " (" + renamed.message() + ")");
+        log_("save: cannot finish the save cut short in " + newest->string() + " (" +
+             renamed.message() + ")");
       } else {
         disk_.syncFolder(folder_);
         log_("save: finished the save cut short in " + newest->string());
@@ -393,8 +407,8 @@ SaveStore::Stored SaveStore::ReadFolder(bool recover) {
     return out;
   }
   out.fileDamaged = file.state == ReadResult::Damaged;
-  const std::string fault =
-      "save: " + path.string() + (out.fileDamaged ? " is damaged (" + file.why + ")" : " is missing");
+  const std::string fault = "save: " + path.string() +
+                            (out.fileDamaged ? " is damaged (" + file.why + ")" : " is missing");
   ReadResult backup = ReadSaveFile(BackupPath());
   if (backup.state == ReadResult::Good) {
     // Never the defaults over a good copy: they would be the next save's file, and its copy.
@@ -402,21 +416,24 @@ SaveStore::Stored SaveStore::ReadFolder(bool recover) {
     out.doc = std::move(backup.doc);
     return out;
   }
-  const std::string copy = backup.state == ReadResult::Damaged ? ", so is its copy (" + backup.why + ")" : "";
+  const std::string copy =
+      backup.state == ReadResult::Damaged ? ", so is its copy (" + backup.why + ")" : "";
   if (!out.fileDamaged) {
     // Nothing saved yet, or nothing that reads.
     if (copy.empty())
       lastReadFault_.clear();
     else
-      ReadFault(fault + " and its copy is damaged (" + backup.why + "); every key reads as its default");
+      ReadFault(fault + " and its copy is damaged (" + backup.why +
+                "); every key reads as its default");
     return out;
   }
   std::size_t lost = 0;
   out.doc = ReadableMembers(file.text, &lost);
   ReadFault(fault + (copy.empty() ? ", with no copy to read" : copy) +
-            (file.text.empty() ? "; every key reads as its default"
-                               : "; kept " + std::to_string(out.doc.size()) + " keys that still read, lost " +
-                                     std::to_string(lost) + "; the rest read as defaults"));
+            (file.text.empty()
+                 ? "; every key reads as its default"
+                 : "; kept " + std::to_string(out.doc.size()) + " keys that still read, lost " +
+                       std::to_string(lost) + "; the rest read as defaults"));
   return out;
 }
 
@@ -428,7 +445,8 @@ void SaveStore::EnsureLoaded() {
   std::optional<FolderLock> lock;
   if (!LeftTemps(folder_).empty()) {
     lock.emplace(LockPath(), lockWait_);
-    if (!lock->held()) log_("save: " + lock->why() + "; the saves cut short wait for the next start");
+    if (!lock->held())
+      log_("save: " + lock->why() + "; the saves cut short wait for the next start");
   }
   doc_ = ReadFolder(lock && lock->held()).doc;
 }
@@ -468,12 +486,14 @@ float SaveStore::LoadFloat(const std::string& key, float defaultValue) {
   return out;
 }
 
-std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vector<int>& defaultValue) {
+std::vector<int> SaveStore::LoadIntArray(const std::string& key,
+                                         const std::vector<int>& defaultValue) {
   const nlohmann::json* v = Lookup(key);
   std::vector<int> out = defaultValue;
   if (v) {
     const auto entries = IntEntries(*v);
-    if (entries && std::all_of(entries->begin(), entries->end(), [](const auto& e) { return e.has_value(); })) {
+    if (entries && std::all_of(entries->begin(), entries->end(),
+                               [](const auto& e) { return e.has_value(); })) {
       out.clear();
       for (const auto& e : *entries) out.push_back(*e);
     } else {
@@ -484,7 +504,8 @@ std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vect
   return out;
 }
 
-std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vector<int>& defaultValue,
+std::vector<int> SaveStore::LoadIntArray(const std::string& key,
+                                         const std::vector<int>& defaultValue,
                                          std::size_t expectedLength) {
   if (!Lookup(key)) return LoadIntArray(key, defaultValue);
   std::vector<int> v = LoadIntArray(key, defaultValue);
@@ -497,7 +518,8 @@ std::vector<int> SaveStore::LoadIntArray(const std::string& key, const std::vect
   return v;
 }
 
-std::vector<int> SaveStore::LoadIntEntries(const std::string& key, const std::vector<int>& defaultValue,
+std::vector<int> SaveStore::LoadIntEntries(const std::string& key,
+                                           const std::vector<int>& defaultValue,
                                            std::size_t expectedLength, int badEntry) {
   const nlohmann::json* v = Lookup(key);
   std::vector<int> out = defaultValue;
@@ -515,10 +537,12 @@ std::vector<int> SaveStore::LoadIntEntries(const std::string& key, const std::ve
         out.push_back((*entries)[i].value_or(badEntry));
         if ((*entries)[i]) continue;
         const nlohmann::json& e = (*v)[i];
-        bad += (bad.empty() ? "" : ", ") + std::to_string(i) + " (" + (e.is_number() ? e.dump() : e.type_name()) + ")";
+        bad += (bad.empty() ? "" : ", ") + std::to_string(i) + " (" +
+               (e.is_number() ? e.dump() : e.type_name()) + ")";
       }
       if (!bad.empty())
-        log_("save: " + key + " entries " + bad + " are no whole numbers; each reads as " + std::to_string(badEntry));
+        log_("save: " + key + " entries " + bad + " are no whole numbers; each reads as " +
+             std::to_string(badEntry));
     }
   }
   Handed(key, out);
@@ -529,7 +553,9 @@ bool SaveStore::SaveBool(const std::string& key, bool value) { return Save(key, 
 
 bool SaveStore::SaveFloat(const std::string& key, float value) { return Save(key, value); }
 
-bool SaveStore::SaveIntArray(const std::string& key, const std::vector<int>& value) { return Save(key, value); }
+bool SaveStore::SaveIntArray(const std::string& key, const std::vector<int>& value) {
+  return Save(key, value);
+}
 
 bool SaveStore::Save(const std::string& key, nlohmann::json value) {
   EnsureLoaded();
@@ -562,8 +588,9 @@ nlohmann::json SaveStore::Merged(const nlohmann::json& stored) const {
 std::optional<std::string> SaveStore::Measured(const nlohmann::json& doc, const std::string& what) {
   std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (text.size() <= FILE_SIZE_MAX) return text;
-  log_("save: " + what + " is not saved: the file would be " + std::to_string(text.size()) + " bytes, past the " +
-       std::to_string(FILE_SIZE_MAX) + " the game reads; the saved file is unchanged");
+  log_("save: " + what + " is not saved: the file would be " + std::to_string(text.size()) +
+       " bytes, past the " + std::to_string(FILE_SIZE_MAX) +
+       " the game reads; the saved file is unchanged");
   return std::nullopt;
 }
 
@@ -575,7 +602,8 @@ bool SaveStore::Write(const std::string& key) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) {
-    log_("save: cannot make " + folder_.string() + " (" + ec.message() + "); " + key + " is not saved");
+    log_("save: cannot make " + folder_.string() + " (" + ec.message() + "); " + key +
+         " is not saved");
     return false;
   }
   {
@@ -614,8 +642,8 @@ bool SaveStore::WriteFile(const Stored& stored, const std::string& text, const s
   }
   // Never overwritten: a damaged file stays for a look later.
   if (stored.fileDamaged && !KeepAside(path, why)) {
-    log_("save: cannot keep the damaged " + path.string() + " aside (" + why + "); it stays in place and " + key +
-         " is not saved");
+    log_("save: cannot keep the damaged " + path.string() + " aside (" + why +
+         "); it stays in place and " + key + " is not saved");
     dropTemp();
     return false;
   }
@@ -626,7 +654,8 @@ bool SaveStore::WriteFile(const Stored& stored, const std::string& text, const s
            "); the next start will");
       return false;
     }
-    log_("save: cannot replace " + path.string() + " (" + ec.message() + "); the saved file is unchanged");
+    log_("save: cannot replace " + path.string() + " (" + ec.message() +
+         "); the saved file is unchanged");
     dropTemp();
     return false;
   }
@@ -636,8 +665,8 @@ bool SaveStore::WriteFile(const Stored& stored, const std::string& text, const s
   return true;
 }
 
-std::optional<std::string> SaveStore::MergeShared(const std::string* stored, const std::string* storedCopy,
-                                                  bool& storedGood) {
+std::optional<std::string> SaveStore::MergeShared(const std::string* stored,
+                                                  const std::string* storedCopy, bool& storedGood) {
   EnsureLoaded();
   const auto read = [](const std::string* text) -> std::optional<nlohmann::json> {
     if (!text || text->size() > FILE_SIZE_MAX) return std::nullopt;
@@ -657,7 +686,8 @@ std::optional<std::string> SaveStore::MergeShared(const std::string* stored, con
   if (!text) return std::nullopt;
   sharing_ = saveSerial_;
   // The folder follows, so that this page's next save starts from the shared copy.
-  if (!folder_.empty() && WriteFile(ReadFolder(false), *text, "the browser's copy")) doc_ = std::move(merged);
+  if (!folder_.empty() && WriteFile(ReadFolder(false), *text, "the browser's copy"))
+    doc_ = std::move(merged);
   return text;
 }
 
@@ -689,14 +719,16 @@ SaveStore::Disk SaveStore::RealDisk() {
     if (fd < 0) return LastError();
     std::error_code ec;
     // Some file systems (the browser's among them) have no folder to sync: nothing to lose.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS) ec = LastError();
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS)
+      ec = LastError();
     ::close(fd);
     return ec;
   };
   return disk;
 }
 
-std::optional<fs::path> SaveStore::WriteTemp(const fs::path& target, const std::string& text, std::string& why) {
+std::optional<fs::path> SaveStore::WriteTemp(const fs::path& target, const std::string& text,
+                                             std::string& why) {
   for (unsigned tries = 0; tries < TEMP_TRIES; ++tries) {
     const fs::path tmp = TempName(target, serial_++);
     const std::error_code ec = disk_.writeNew(tmp, text);
@@ -708,7 +740,8 @@ std::optional<fs::path> SaveStore::WriteTemp(const fs::path& target, const std::
     if (IsRegular(tmp)) fs::remove(tmp, ignored);
     return std::nullopt;
   }
-  why = "the next " + std::to_string(TEMP_TRIES) + " names of " + target.string() + ".tmp-* are taken";
+  why = "the next " + std::to_string(TEMP_TRIES) + " names of " + target.string() +
+        ".tmp-* are taken";
   return std::nullopt;
 }
 

@@ -86,12 +86,14 @@ class SaveStore {
   // How a save of `key` meets the value stored now (null when the file holds none): the value
   // written. Rules are for keys whose meaning says which of two values wins (progress that
   // only goes up, say); a rule sees the stored value as it stands, of any type.
-  using Merge = std::function<nlohmann::json(const nlohmann::json* stored, const nlohmann::json& mine)>;
+  using Merge =
+      std::function<nlohmann::json(const nlohmann::json* stored, const nlohmann::json& mine)>;
   void SetMerge(const std::string& key, Merge merge);
 
   // Called after every save that reached the disk, with the file written and the key saved
   // (the browser build flushes its storage here). Listeners run in the order they were added.
-  using SavedListener = std::function<void(const std::filesystem::path& file, const std::string& key)>;
+  using SavedListener =
+      std::function<void(const std::filesystem::path& file, const std::string& key)>;
   void OnSaved(SavedListener listener);
 
   // The page keeps its saves in the browser's storage, which other tabs of the game share: a
@@ -102,7 +104,8 @@ class SaveStore {
   // past FILE_SIZE_MAX (logged). `storedGood` tells whether `stored` read as a good file: the
   // shared copy then keeps it as its last good copy.
   void HoldForSharing() { holdForSharing_ = true; }
-  std::optional<std::string> MergeShared(const std::string* stored, const std::string* storedCopy, bool& storedGood);
+  std::optional<std::string> MergeShared(const std::string* stored, const std::string* storedCopy,
+                                         bool& storedGood);
   // The file the last MergeShared returned is in the shared copy: its saves are done.
   void SharedSaved();
 
@@ -146,9 +149,12 @@ class SaveStore {
   struct Disk {
     // Creates `path` (file_exists when the name is taken, by a link too), writes the whole of
     // `text` into it and syncs it.
-    std::function<std::error_code(const std::filesystem::path& path, const std::string& text)> writeNew;
+    std::function<std::error_code(const std::filesystem::path& path, const std::string& text)>
+        writeNew;
     // `from` renamed over `to` in one step.
-    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+    std::function<std::error_code(const std::filesystem::path& from,
+                                  const std::filesystem::path& to)>
+        rename;
     // The folder's entries made durable (a power cut keeps the new name).
     std::function<std::error_code(const std::filesystem::path& folder)> syncFolder;
   };
@@ -185,8 +191,8 @@ class SaveStore {
   bool WriteFile(const Stored& stored, const std::string& text, const std::string& key);
   void ReadFault(const std::string& line);
   // A new temporary file for `target` holding `text`, or nothing (with the reason in `why`).
-  std::optional<std::filesystem::path> WriteTemp(const std::filesystem::path& target, const std::string& text,
-                                                 std::string& why);
+  std::optional<std::filesystem::path> WriteTemp(const std::filesystem::path& target,
+                                                 const std::string& text, std::string& why);
   // `text` in place of `target`, through a temporary file.
   bool Replace(const std::filesystem::path& target, const std::string& text, std::string& why);
   // The damaged `path` renamed to the first free name of "<path>.corrupt", "<path>.corrupt-2", ...
@@ -203,9 +209,9 @@ class SaveStore {
   std::map<std::string, Merge> merges_;
   std::map<std::string, Pending> pending_;
   std::map<std::string, nlohmann::json> seen_;  // per key: what this game last read or saved
-  unsigned serial_ = 0;      // temporary file names
-  unsigned saveSerial_ = 0;  // saves, for the shared copy
-  unsigned sharing_ = 0;     // the last save the last MergeShared took in
+  unsigned serial_ = 0;                         // temporary file names
+  unsigned saveSerial_ = 0;                     // saves, for the shared copy
+  unsigned sharing_ = 0;                        // the last save the last MergeShared took in
   bool holdForSharing_ = false;
   bool saidCannotSave_ = false;
   bool loaded_ = false;

@@ -191,7 +191,8 @@ std::vector<std::unique_ptr<Object>> Scene::Release(Object& root) {
   CollectTree(root, tree);
   std::vector<std::unique_ptr<Object>> out;
   for (Object* o : tree) {
-    auto it = std::find_if(owned_.begin(), owned_.end(), [o](const auto& p) { return p.get() == o; });
+    auto it =
+        std::find_if(owned_.begin(), owned_.end(), [o](const auto& p) { return p.get() == o; });
     if (it == owned_.end()) continue;
     out.push_back(std::move(*it));
     owned_.erase(it);
@@ -218,7 +219,8 @@ void Scene::DestroyNow(Object& root) {
     // Tweens of any scene may drive or be linked to it.
     tweens_->KillFor(*o);
     if (this != &app_->PersistentScene()) app_->PersistentScene().Tweens().KillFor(*o);
-    if (app_->HasActiveScene() && this != &app_->ActiveScene()) app_->ActiveScene().Tweens().KillFor(*o);
+    if (app_->HasActiveScene() && this != &app_->ActiveScene())
+      app_->ActiveScene().Tweens().KillFor(*o);
   }
   for (Object* o : tree)
     for (auto& c : o->components_)

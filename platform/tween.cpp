@@ -18,12 +18,20 @@ namespace {
 
 float Eased(Ease ease, float t) {
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: { const float u = 1 - t; return 1 - u * u * u; }
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic: {
+      const float u = 1 - t;
+      return 1 - u * u * u;
+    }
     case Ease::InOutCubic: {
       if (t < 0.5f) return 4 * t * t * t;
       const float u = 1 - t;
@@ -39,7 +47,9 @@ float Eased(Ease ease, float t) {
 }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+}
 Colour Lerp(Colour a, Colour b, float t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
@@ -174,7 +184,9 @@ namespace {
 // no Read drives no object and is handed its start value.
 
 template <class Kind>
-concept OnObject = requires(Kind kind, Object& o) { kind.Read(o); };
+concept OnObject = requires(Kind kind, Object& o) {
+  kind.Read(o);
+};
 
 template <class Kind>
 struct KindNode final : TweenNode {
@@ -218,8 +230,10 @@ Vec3 PositionIn(const Object& o, Space space) {
   return space == Space::World ? o.Position() : o.transform.localPosition;
 }
 void SetPositionIn(Object& o, Space space, Vec3 p) {
-  if (space == Space::World) o.SetPosition(p);
-  else o.transform.localPosition = p;
+  if (space == Space::World)
+    o.SetPosition(p);
+  else
+    o.transform.localPosition = p;
 }
 
 struct MoveAxisTo : Span<float> {
@@ -354,14 +368,16 @@ struct ShakeTo {
 
 // Swings back and forth along a direction that wanders by up to `randomness` degrees, each
 // swing `strength` at most, dying down towards the end with `fadeOut`.
-std::vector<Vec3> ShakeOffsets(float duration, float strength, int vibrato, float randomness, bool fadeOut,
-                               Random& rng) {
+std::vector<Vec3> ShakeOffsets(float duration, float strength, int vibrato, float randomness,
+                               bool fadeOut, Random& rng) {
   const int n = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
   std::vector<Vec3> offsets(static_cast<std::size_t>(n) + 1, Vec3{});
   const float spread = std::clamp(randomness, 0.0f, 180.0f) / 180.0f;
   Vec3 dir = Normalized(Vec3{1, 1, 1});
   for (int k = 1; k < n; ++k) {
-    auto jitter = [&] { return (static_cast<float>(rng.Range(0, 2001)) / 1000.0f - 1.0f) * spread; };
+    auto jitter = [&] {
+      return (static_cast<float>(rng.Range(0, 2001)) / 1000.0f - 1.0f) * spread;
+    };
     dir = Normalized(dir + Vec3{jitter(), jitter(), jitter()});
     if (Length(dir) == 0) dir = Normalized(Vec3{1, 1, 1});
     const float decay = fadeOut ? 1.0f - static_cast<float>(k) / static_cast<float>(n) : 1.0f;
@@ -420,7 +436,8 @@ struct SequenceNode final : TweenNode {
     std::vector<Item*> order;
     order.reserve(items.size());
     for (auto& it : items) order.push_back(&it);
-    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return a->at < b->at; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Item* a, const Item* b) { return a->at < b->at; });
     for (Item* it : order) {
       if (killed) return true;
       if (t < it->at) continue;
@@ -602,12 +619,14 @@ Tween TweenScheduler::ShakeScale(ObjectRef target, float duration, float strengt
   using ShakeNode = detail::KindNode<detail::ShakeTo>;
   detail::ShakeTo k;
   for (const auto& p : playing_)
-    if (auto* running = dynamic_cast<ShakeNode*>(p.get());
-        running && !running->nested && !running->killed && !running->complete && running->target == target)
+    if (auto* running = dynamic_cast<ShakeNode*>(p.get()); running && !running->nested &&
+                                                           !running->killed && !running->complete &&
+                                                           running->target == target)
       k.over = std::static_pointer_cast<ShakeNode>(p);
   // The shake's own generator, so pressing a button never moves the game's random sequence.
   Random rng(shakeSeed_++);
-  k.offsets = detail::ShakeOffsets(std::max(0.0f, duration), strength, vibrato, randomness, fadeOut, rng);
+  k.offsets =
+      detail::ShakeOffsets(std::max(0.0f, duration), strength, vibrato, randomness, fadeOut, rng);
   return Add(Leaf(target, duration, std::move(k)));
 }
 
@@ -644,8 +663,7 @@ void TweenScheduler::KillFor(const Object& object) {
   const std::uint32_t index = object.ref().Index();
   for (auto& n : playing_)
     if (!n->nested && n->References(index)) n->killed = true;
-  if (!advancing_)
-    std::erase_if(playing_, [](const auto& n) { return n->killed; });
+  if (!advancing_) std::erase_if(playing_, [](const auto& n) { return n->killed; });
 }
 
 void TweenScheduler::KillAll() {
@@ -654,9 +672,9 @@ void TweenScheduler::KillAll() {
 }
 
 std::size_t TweenScheduler::PlayingCount() const {
-  return static_cast<std::size_t>(std::count_if(playing_.begin(), playing_.end(), [](const auto& n) {
-    return !n->nested && !n->killed && !n->complete;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(playing_.begin(), playing_.end(),
+                    [](const auto& n) { return !n->nested && !n->killed && !n->complete; }));
 }
 
 }  // namespace pk

@@ -36,7 +36,7 @@ class Tween {
  public:
   Tween() = default;
 
-  bool IsValid() const;     // not empty and not yet finished or killed
+  bool IsValid() const;  // not empty and not yet finished or killed
   bool IsPlaying() const { return IsValid(); }
   bool IsComplete() const;  // ran to its end (completion callbacks ran)
   void Kill();              // stops where it is; no completion
@@ -81,9 +81,15 @@ class TweenScheduler {
 
   // Move one axis of the position to `to`.
   Tween MoveAxis(ObjectRef target, Axis axis, float to, float duration, Space space = Space::World);
-  Tween MoveX(ObjectRef target, float to, float duration) { return MoveAxis(target, Axis::X, to, duration); }
-  Tween MoveY(ObjectRef target, float to, float duration) { return MoveAxis(target, Axis::Y, to, duration); }
-  Tween MoveZ(ObjectRef target, float to, float duration) { return MoveAxis(target, Axis::Z, to, duration); }
+  Tween MoveX(ObjectRef target, float to, float duration) {
+    return MoveAxis(target, Axis::X, to, duration);
+  }
+  Tween MoveY(ObjectRef target, float to, float duration) {
+    return MoveAxis(target, Axis::Y, to, duration);
+  }
+  Tween MoveZ(ObjectRef target, float to, float duration) {
+    return MoveAxis(target, Axis::Z, to, duration);
+  }
   Tween Move(ObjectRef target, Vec3 to, float duration, Space space = Space::World);
   // World position to `to` with `count` hops of `height` on the way.
   Tween Jump(ObjectRef target, Vec3 to, float height, int count, float duration);

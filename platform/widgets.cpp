@@ -121,7 +121,8 @@ struct Walker {
       // Placed by the parent's stack: centred on `stacked`, at its own size.
       pivotPos = {stacked->x + (rt->pivot.x - 0.5f) * rt->sizeDelta.x,
                   stacked->y + (rt->pivot.y - 0.5f) * rt->sizeDelta.y};
-      local = {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
+      local = {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x,
+               rt->sizeDelta.y};
     } else if (rt) {
       const Vec2 aMin{parentLocal.x + rt->anchorMin.x * parentLocal.width,
                       parentLocal.y + rt->anchorMin.y * parentLocal.height};
@@ -134,9 +135,8 @@ struct Walker {
     } else {
       pivotPos = {o.transform.localPosition.x, o.transform.localPosition.y};
     }
-    const Mat4 m = parentMatrix *
-                   Mat4::Trs({pivotPos.x, pivotPos.y, o.transform.localPosition.z},
-                             o.transform.localEuler, o.transform.localScale);
+    const Mat4 m = parentMatrix * Mat4::Trs({pivotPos.x, pivotPos.y, o.transform.localPosition.z},
+                                            o.transform.localEuler, o.transform.localScale);
     float alpha = parentAlpha;
     if (const auto* g = o.GetComponent<CanvasGroup>(); g && g->enabled) alpha *= g->alpha;
 
@@ -151,8 +151,8 @@ struct Walker {
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = -minX, maxY = -minX;
     for (int k = 0; k < 4; ++k) {
-      const Vec3 p = m.TransformPoint({local.x + ((k & 1) ? local.width : 0),
-                                       local.y + ((k & 2) ? local.height : 0), 0});
+      const Vec3 p = m.TransformPoint(
+          {local.x + ((k & 1) ? local.width : 0), local.y + ((k & 2) ? local.height : 0), 0});
       minX = std::min(minX, p.x);
       minY = std::min(minY, p.y);
       maxX = std::max(maxX, p.x);
@@ -259,18 +259,21 @@ UiHit HitTestUi(const std::vector<const Scene*>& scenes, Vec2 screen, Vec2 point
 
 bool OnScreen(Vec2 screen, Vec2 point) { return Rect{0, 0, screen.x, screen.y}.Contains(point); }
 
-std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget) {
+std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen,
+                                     const Object& widget) {
   for (const ResolvedWidget& w : ResolveWidgets(scenes, screen))
     if (w.object == &widget && w.visible) return w.screenBounds;
   return std::nullopt;
 }
 
-std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget) {
+std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen,
+                               const Object& widget) {
   const std::optional<Rect> rect = WidgetScreenRect(scenes, screen, widget);
   if (!rect) return std::nullopt;
   const Vec2 point = rect->Centre();
   if (!OnScreen(screen, point)) return std::nullopt;
-  if (const auto* button = widget.GetComponent<Button>(); button && HitTestUi(scenes, screen, point).button != button)
+  if (const auto* button = widget.GetComponent<Button>();
+      button && HitTestUi(scenes, screen, point).button != button)
     return std::nullopt;
   return point;
 }

@@ -86,11 +86,20 @@ class Image final : public Component {
   void CopyStateFrom(const Component& other) override;
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 enum class FontFace {
-  Auto,      // by content: Japanese when the text holds kana or kanji
+  Auto,  // by content: Japanese when the text holds kana or kanji
   Latin,
   Japanese,
 };
@@ -164,10 +173,10 @@ class Button final : public Component {
 // origin) and the matrix that takes local points to screen pixels (x, y; z for depth).
 struct ResolvedWidget {
   Object* object = nullptr;
-  Rect local;          // e.g. (-w/2, -h/2, w, h) for a centred pivot
-  Mat4 toScreen;       // includes the canvas scale, every parent's placement, angles and scale
-  Rect screenBounds;   // axis-aligned bounds of the transformed rectangle
-  float alpha = 1;     // product of the CanvasGroups above (and on) the widget
+  Rect local;         // e.g. (-w/2, -h/2, w, h) for a centred pivot
+  Mat4 toScreen;      // includes the canvas scale, every parent's placement, angles and scale
+  Rect screenBounds;  // axis-aligned bounds of the transformed rectangle
+  float alpha = 1;    // product of the CanvasGroups above (and on) the widget
   float canvasScale = 1;
   bool visible = true;  // active in the hierarchy; images and texts also need to be enabled
 };
@@ -187,11 +196,13 @@ UiHit HitTestUi(const std::vector<const Scene*>& scenes, Vec2 screen, Vec2 point
 bool OnScreen(Vec2 screen, Vec2 point);
 
 // The screen rectangle of a widget as laid out now; nothing when it is not shown.
-std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget);
+std::optional<Rect> WidgetScreenRect(const std::vector<const Scene*>& scenes, Vec2 screen,
+                                     const Object& widget);
 
 // Where a press on a widget lands: its rectangle's centre, when the widget is shown with that
 // point on the screen and, for a button, a press there reaches that button (clickable and not
 // covered). Nothing otherwise.
-std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen, const Object& widget);
+std::optional<Vec2> PressPoint(const std::vector<const Scene*>& scenes, Vec2 screen,
+                               const Object& widget);
 
 }  // namespace pk

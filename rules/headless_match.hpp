@@ -74,7 +74,7 @@ class HeadlessMatch {
 struct SelfPlayPosition {
   Board board;
   int sideToMove = 0;
-  int turn = 0;   // the turn about to be played, 1..30
+  int turn = 0;  // the turn about to be played, 1..30
   int levels[PLAYER_MAX] = {0, 0};
 };
 

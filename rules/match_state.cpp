@@ -48,9 +48,12 @@ std::optional<std::uint64_t> CanonicalNumber(std::string_view text) {
 
 const char* PhaseName(MatchPhase phase) {
   switch (phase) {
-    case MatchPhase::Choosing: return "choose";
-    case MatchPhase::TurnChange: return "change";
-    case MatchPhase::Over: return "over";
+    case MatchPhase::Choosing:
+      return "choose";
+    case MatchPhase::TurnChange:
+      return "change";
+    case MatchPhase::Over:
+      return "over";
   }
   return "?";
 }
@@ -66,15 +69,24 @@ void ForEachInCodeOrder(F f) {
 
 const char* RefusalText(StepRefusal refusal) {
   switch (refusal) {
-    case StepRefusal::None: return "applied";
-    case StepRefusal::NotChoosing: return "no side is choosing: the turn change comes first";
-    case StepRefusal::MatchOver: return "the match is over";
-    case StepRefusal::OffBoard: return "a cell off the board";
-    case StepRefusal::NoDie: return "no die stands there";
-    case StepRefusal::NotSideToMove: return "that die belongs to the side not to move";
-    case StepRefusal::OnlyKing: return "the side's only king may not roll";
-    case StepRefusal::Unreachable: return "the die cannot move to that tile";
-    case StepRefusal::BadOutcome: return "a roll ends in quarter turns of 0 to 810 degrees";
+    case StepRefusal::None:
+      return "applied";
+    case StepRefusal::NotChoosing:
+      return "no side is choosing: the turn change comes first";
+    case StepRefusal::MatchOver:
+      return "the match is over";
+    case StepRefusal::OffBoard:
+      return "a cell off the board";
+    case StepRefusal::NoDie:
+      return "no die stands there";
+    case StepRefusal::NotSideToMove:
+      return "that die belongs to the side not to move";
+    case StepRefusal::OnlyKing:
+      return "the side's only king may not roll";
+    case StepRefusal::Unreachable:
+      return "the die cannot move to that tile";
+    case StepRefusal::BadOutcome:
+      return "a roll ends in quarter turns of 0 to 810 degrees";
   }
   return "refused";
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything with the sanitizers on and runs every test, the Debian package's from
-# build to purge included (scripts/package_test.sh, whose Release tree also builds the tests and
+# Checks the house style (scripts/format.sh), builds everything with the sanitizers on and runs
+# every test, the Debian package's from build to purge included (scripts/package_test.sh, whose Release tree also builds the tests and
 # benchmarks, so that combination always compiles), then builds the browser version and plays
 # it in headless Chromium. A clang tree is built too, not run, so that the game keeps building
 # with both compilers: clang 14 lacks pieces of C++20 that GCC 12 has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
+scripts/format.sh --check
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPIPKINGS_SANITIZE=ON
 cmake --build build/test -j"$(nproc)"
 cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -16,10 +16,9 @@ bool MessagePace::Take(std::chrono::steady_clock::time_point now) {
 }
 
 bool AddressLimits::Allow(const std::string& address, Kind kind) {
-  const std::int64_t minute =
-      std::chrono::duration_cast<std::chrono::minutes>(
-          std::chrono::steady_clock::now().time_since_epoch())
-          .count();
+  const std::int64_t minute = std::chrono::duration_cast<std::chrono::minutes>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
   std::lock_guard lock(mutex_);
   if (minute != sweptMinute_) {  // last minute's counts are no use any more
     std::erase_if(counts_, [minute](const auto& kv) { return kv.second.minute != minute; });

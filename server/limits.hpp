@@ -11,18 +11,19 @@
 namespace pk::server {
 
 struct LimitSettings {
-  double messagesPerSecond = 10;   // a connection's steady pace...
-  double messageBurst = 20;        // ...and what it may send at once
-  int dropsBeforeClose = 100;      // messages over the pace in a row before the connection goes
-  int opensPerMinute = 10;         // rooms opened from one address
-  int joinsPerMinute = 30;         // joins and resumes tried from one address
-  int idleSeconds = 60;            // a connection without a seat is closed after this
+  double messagesPerSecond = 10;  // a connection's steady pace...
+  double messageBurst = 20;       // ...and what it may send at once
+  int dropsBeforeClose = 100;     // messages over the pace in a row before the connection goes
+  int opensPerMinute = 10;        // rooms opened from one address
+  int joinsPerMinute = 30;        // joins and resumes tried from one address
+  int idleSeconds = 60;           // a connection without a seat is closed after this
 };
 
 // A token bucket for one connection's messages.
 class MessagePace {
  public:
-  explicit MessagePace(const LimitSettings& s) : rate_(s.messagesPerSecond), burst_(s.messageBurst), tokens_(s.messageBurst) {}
+  explicit MessagePace(const LimitSettings& s)
+      : rate_(s.messagesPerSecond), burst_(s.messageBurst), tokens_(s.messageBurst) {}
   bool Take(std::chrono::steady_clock::time_point now);
 
  private:

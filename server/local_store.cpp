@@ -21,9 +21,9 @@ LocalStore::Entry* LocalStore::Find(const std::string& code) {
 
 void LocalStore::Touch(Entry& entry) {
   const RoomRecord& r = entry.record;
-  const int seconds = r.over()      ? lifetimes_.overSeconds
-                      : r.joined()  ? lifetimes_.playingSeconds
-                                    : lifetimes_.unjoinedStoreSeconds();
+  const int seconds = r.over()     ? lifetimes_.overSeconds
+                      : r.joined() ? lifetimes_.playingSeconds
+                                   : lifetimes_.unjoinedStoreSeconds();
   entry.expires = Clock::now() + std::chrono::seconds(seconds);
 }
 
@@ -100,9 +100,9 @@ bool LocalStore::Commit(const std::string& code, const Condition& when, const st
   if (e == nullptr || e->record.over()) return false;
   RoomRecord& r = e->record;
   if (when.version && r.version != *when.version) return false;
-  if (when.absentSide >= 0 && (!r.holder[when.absentSide].empty() ||
-                               r.awaySince[when.absentSide] == 0 ||
-                               r.awaySince[when.absentSide] > when.awayBefore))
+  if (when.absentSide >= 0 &&
+      (!r.holder[when.absentSide].empty() || r.awaySince[when.absentSide] == 0 ||
+       r.awaySince[when.absentSide] > when.awayBefore))
     return false;
   if (when.unjoined && r.joined()) return false;
   r.match = match;

@@ -57,7 +57,8 @@ int Number(const std::string& option, const char* text, int lo, int hi) {
   errno = 0;
   const long v = std::strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi)
-    Usage(option + " wants a number " + std::to_string(lo) + ".." + std::to_string(hi) + ", not '" + text + "'");
+    Usage(option + " wants a number " + std::to_string(lo) + ".." + std::to_string(hi) + ", not '" +
+          text + "'");
   return static_cast<int>(v);
 }
 
@@ -147,7 +148,9 @@ int main(int argc, char** argv) {
     play.dispatcher = &dispatcher;
     AddressLimits addressLimits(play.limits);
     play.addressLimits = &addressLimits;
-    const auto deliver = [&dispatcher](std::vector<Delivery> d) { dispatcher.Deliver(std::move(d)); };
+    const auto deliver = [&dispatcher](std::vector<Delivery> d) {
+      dispatcher.Deliver(std::move(d));
+    };
     std::unique_ptr<RoomStore> store;
     if (redis.empty()) {
       store = std::make_unique<LocalStore>(play.lifetimes, deliver);
@@ -160,9 +163,10 @@ int main(int argc, char** argv) {
     server.Listen();
 
     const std::string scheme = net.certFile.empty() ? "http" : "https";
-    const std::string where = scheme + "://" + net.address + ":" + std::to_string(server.port()) + "/";
-    Log("pipkings-server " PIPKINGS_VERSION ", process " + play.processId + ": listening on " + where +
-        (web.serving() ? ", the page from " + web.root().string() : ", no page (--web)") +
+    const std::string where =
+        scheme + "://" + net.address + ":" + std::to_string(server.port()) + "/";
+    Log("pipkings-server " PIPKINGS_VERSION ", process " + play.processId + ": listening on " +
+        where + (web.serving() ? ", the page from " + web.root().string() : ", no page (--web)") +
         (redis.empty() ? ", rooms in this process" : ", rooms in Redis at " + redis) + ", " +
         std::to_string(net.threads) + " threads");
     std::printf("%s\n", where.c_str());

@@ -31,11 +31,11 @@ using error_code = boost::system::error_code;
 
 namespace {
 
-constexpr std::size_t kHeaderLimit = 8 * 1024;    // a request's start line and headers
-constexpr int kRequestsPerConnection = 100;       // keep-alive, then the connection closes
+constexpr std::size_t kHeaderLimit = 8 * 1024;  // a request's start line and headers
+constexpr int kRequestsPerConnection = 100;     // keep-alive, then the connection closes
 constexpr auto kHttpIdle = std::chrono::seconds(15);
 constexpr auto kHandshakeTime = std::chrono::seconds(10);
-constexpr std::size_t kQueueMax = 256;            // frames waiting for a slow reader
+constexpr std::size_t kQueueMax = 256;  // frames waiting for a slow reader
 constexpr const char* kServerName = "pipkings-server";
 
 // ---- Who may open /play -------------------------------------------------------------------
@@ -78,7 +78,8 @@ class PlaySession final : public Player {
 
   void Start(http::request<http::empty_body> req) {
     beast::get_lowest_layer(ws_).expires_never();  // the WebSocket keeps its own time
-    websocket::stream_base::timeout t = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    websocket::stream_base::timeout t =
+        websocket::stream_base::timeout::suggested(beast::role_type::server);
     t.handshake_timeout = kHandshakeTime;
     t.idle_timeout = std::chrono::seconds(30);  // a ping at 15 s of silence, closed at 30
     t.keep_alive_pings = true;
@@ -134,11 +135,12 @@ class PlaySession final : public Player {
   }
 
   void Write() {
-    ws_.async_write(asio::buffer(queue_.front()), [self = Self()](const error_code& ec, std::size_t) {
-      if (ec) return;  // the read side sees the end
-      if (!self->queue_.empty()) self->queue_.pop_front();
-      if (!self->queue_.empty()) self->Write();
-    });
+    ws_.async_write(asio::buffer(queue_.front()),
+                    [self = Self()](const error_code& ec, std::size_t) {
+                      if (ec) return;  // the read side sees the end
+                      if (!self->queue_.empty()) self->queue_.pop_front();
+                      if (!self->queue_.empty()) self->Write();
+                    });
   }
 
   websocket::stream<Stream> ws_;
@@ -166,9 +168,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       Read();
     } else {
       beast::get_lowest_layer(stream_).expires_after(kHandshakeTime);
-      stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](const error_code& ec) {
-        if (!ec) self->Read();
-      });
+      stream_.async_handshake(ssl::stream_base::server,
+                              [self = this->shared_from_this()](const error_code& ec) {
+                                if (!ec) self->Read();
+                              });
     }
   }
 
@@ -192,22 +195,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
     if (ec) {
       // Too large, not HTTP, a body where none belongs: answered once, then closed.
       return Answer(ec == http::error::body_limit ? http::status::payload_too_large
-                    : ec == http::error::header_limit ? http::status::request_header_fields_too_large
-                                                      : http::status::bad_request,
+                    : ec == http::error::header_limit
+                        ? http::status::request_header_fields_too_large
+                        : http::status::bad_request,
                     false);
     }
     http::request<http::empty_body> req = parser_->release();
     const std::string_view target(req.target().data(), req.target().size());
     const std::string_view path = target.substr(0, target.find('?'));
     if (path == "/play") {
-      if (!websocket::is_upgrade(req)) return Answer(http::status::upgrade_required, req.keep_alive(), req.version());
+      if (!websocket::is_upgrade(req))
+        return Answer(http::status::upgrade_required, req.keep_alive(), req.version());
       if (!shared_.origins.Allow(req)) {
         const auto origin = req.find(http::field::origin);
         Log("http " + address_ + ": refused /play from origin " +
             Shown(std::string_view(origin->value().data(), origin->value().size()), 80));
         return Answer(http::status::forbidden, false, req.version());
       }
-      auto session = std::make_shared<PlaySession<Stream>>(*shared_.play, std::move(stream_), address_);
+      auto session =
+          std::make_shared<PlaySession<Stream>>(*shared_.play, std::move(stream_), address_);
       session->Start(std::move(req));
       return;
     }
@@ -223,7 +229,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   }
 
   template <class Body>
-  void Headers(http::response<Body>& res, const std::string& contentType, const std::string& policy) {
+  void Headers(http::response<Body>& res, const std::string& contentType,
+               const std::string& policy) {
     res.set(http::field::server, kServerName);
     res.set(http::field::content_type, contentType);
     res.set("Content-Security-Policy", policy);
@@ -241,7 +248,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
     const std::uint64_t size = body.size();
     const bool keep = req.keep_alive() && ++requests_ < kRequestsPerConnection;
     if (req.method() == http::verb::head) {
-      auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
+      auto res =
+          std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
       Headers(*res, file.contentType, file.securityPolicy);
       res->content_length(size);
       res->keep_alive(keep);
@@ -270,10 +278,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   template <class Response>
   void Write(const std::shared_ptr<Response>& res) {
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(60));
-    http::async_write(stream_, *res, [self = this->shared_from_this(), res](const error_code& ec, std::size_t) {
-      if (ec || !res->keep_alive()) return self->Shutdown();
-      self->Read();
-    });
+    http::async_write(stream_, *res,
+                      [self = this->shared_from_this(), res](const error_code& ec, std::size_t) {
+                        if (ec || !res->keep_alive()) return self->Shutdown();
+                        self->Read();
+                      });
   }
 
   void Shutdown() {
@@ -315,7 +324,8 @@ struct Server::Impl {
       if (ec) {
         // Out of file descriptors, most likely: wait a little rather than spin.
         Log(std::string("accept: ") + ec.message());
-        auto timer = std::make_shared<asio::steady_timer>(acceptor->get_executor(), std::chrono::milliseconds(100));
+        auto timer = std::make_shared<asio::steady_timer>(acceptor->get_executor(),
+                                                          std::chrono::milliseconds(100));
         timer->async_wait([this, timer](const error_code&) { Accept(); });
         return;
       }
@@ -324,14 +334,19 @@ struct Server::Impl {
       socket.set_option(tcp::no_delay(true), ignored);
       // The session starts on its own thread, the one its socket's io_context runs on.
       const asio::any_io_executor home = socket.get_executor();
-      asio::post(home, [this, address, s = std::make_shared<tcp::socket>(std::move(socket))]() mutable {
-        if (tls) {
-          using S = beast::ssl_stream<beast::tcp_stream>;
-          std::make_shared<HttpSession<S>>(shared, S(beast::tcp_stream(std::move(*s)), *tls), address)->Start();
-        } else {
-          std::make_shared<HttpSession<beast::tcp_stream>>(shared, beast::tcp_stream(std::move(*s)), address)->Start();
-        }
-      });
+      asio::post(home,
+                 [this, address, s = std::make_shared<tcp::socket>(std::move(socket))]() mutable {
+                   if (tls) {
+                     using S = beast::ssl_stream<beast::tcp_stream>;
+                     std::make_shared<HttpSession<S>>(
+                         shared, S(beast::tcp_stream(std::move(*s)), *tls), address)
+                         ->Start();
+                   } else {
+                     std::make_shared<HttpSession<beast::tcp_stream>>(
+                         shared, beast::tcp_stream(std::move(*s)), address)
+                         ->Start();
+                   }
+                 });
       Accept();
     });
   }

@@ -274,7 +274,8 @@ bool Player::CheckSeat(const std::string& token) {
 void Player::Handle(const wire::OpenRoom& m) {
   if (seated_) return Refuse(RefusalReason::Seated, "this connection is in a match already");
   if (!context_.addressLimits->Allow(address_, AddressLimits::Open))
-    return Refuse(RefusalReason::TooManyRooms, "too many rooms opened from this address; wait a minute");
+    return Refuse(RefusalReason::TooManyRooms,
+                  "too many rooms opened from this address; wait a minute");
   const int side = m.first == wire::FirstMove::First    ? 0
                    : m.first == wire::FirstMove::Second ? 1
                                                         : static_cast<int>(SecureU32() & 1);
@@ -301,7 +302,8 @@ void Player::Handle(const wire::OpenRoom& m) {
 void Player::Handle(const wire::JoinRoom& m) {
   if (seated_) return Refuse(RefusalReason::Seated, "this connection is in a match already");
   if (!context_.addressLimits->Allow(address_, AddressLimits::Join))
-    return Refuse(RefusalReason::TooManyJoins, "too many join attempts from this address; wait a minute");
+    return Refuse(RefusalReason::TooManyJoins,
+                  "too many join attempts from this address; wait a minute");
   std::optional<RoomRecord> r = context_.store->Load(m.room);
   if (!r || r->over()) return Refuse(RefusalReason::NoRoom, "no open room has that code");
   const int side = r->tokenHash[0].empty() ? 0 : r->tokenHash[1].empty() ? 1 : -1;
@@ -321,7 +323,8 @@ void Player::Handle(const wire::JoinRoom& m) {
 void Player::Handle(const wire::ResumeSeat& m) {
   if (seated_) return Refuse(RefusalReason::Seated, "this connection is in a match already");
   if (!context_.addressLimits->Allow(address_, AddressLimits::Join))
-    return Refuse(RefusalReason::TooManyJoins, "too many join attempts from this address; wait a minute");
+    return Refuse(RefusalReason::TooManyJoins,
+                  "too many join attempts from this address; wait a minute");
   std::optional<RoomRecord> r = context_.store->Load(m.room);
   if (!r) return Refuse(RefusalReason::NoRoom, "no open room has that code");
   int side = -1;
@@ -362,7 +365,8 @@ void Player::Handle(const wire::StepRequest& m) {
     if (!r->joined()) return Refuse(RefusalReason::NotYourTurn, "the friend has not joined yet");
   }
   MatchState match = *known_;
-  if (match.nowPlayer() != side_) return Refuse(RefusalReason::NotYourTurn, "it is the friend's turn");
+  if (match.nowPlayer() != side_)
+    return Refuse(RefusalReason::NotYourTurn, "it is the friend's turn");
   const Euler rolled = SecureRoll();
   const StepResult result = match.Apply({m.from, m.to}, rolled);
   if (!result) return Refuse(RefusalReason::Illegal, RefusalText(result.refusal));
@@ -377,8 +381,8 @@ void Player::Handle(const wire::StepRequest& m) {
   }
   Condition when;
   when.version = m.version;
-  if (!context_.store->Commit(room_, when, FormatMatchState(match), match.version(), reason,
-                              winner, events)) {
+  if (!context_.store->Commit(room_, when, FormatMatchState(match), match.version(), reason, winner,
+                              events)) {
     // Somebody else changed the room first (the friend gave up, a seat stayed away too
     // long, another connection of this seat stepped): the client learns how it stands now.
     known_.reset();

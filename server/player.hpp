@@ -17,8 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/limits.hpp"
 #include "rules/match_state.hpp"
+#include "server/limits.hpp"
 #include "server/store.hpp"
 #include "wire/messages.hpp"
 
@@ -47,8 +47,8 @@ struct PlayContext {
   AddressLimits* addressLimits = nullptr;
   LimitSettings limits;
   RoomLifetimes lifetimes;
-  int awaySeconds = 60;       // an empty seat loses the match after this
-  std::string processId;      // the first part of every session name
+  int awaySeconds = 60;   // an empty seat loses the match after this
+  std::string processId;  // the first part of every session name
   std::atomic<std::uint64_t> nextSession{1};
 };
 

@@ -119,11 +119,26 @@ LuaScript Make(const char* body) {
   return s;
 }
 
-const LuaScript& CreateScript() { static const LuaScript s = Make(kCreate); return s; }
-const LuaScript& TakeSeatScript() { static const LuaScript s = Make(kTakeSeat); return s; }
-const LuaScript& HoldScript() { static const LuaScript s = Make(kHold); return s; }
-const LuaScript& ReleaseScript() { static const LuaScript s = Make(kRelease); return s; }
-const LuaScript& CommitScript() { static const LuaScript s = Make(kCommit); return s; }
+const LuaScript& CreateScript() {
+  static const LuaScript s = Make(kCreate);
+  return s;
+}
+const LuaScript& TakeSeatScript() {
+  static const LuaScript s = Make(kTakeSeat);
+  return s;
+}
+const LuaScript& HoldScript() {
+  static const LuaScript s = Make(kHold);
+  return s;
+}
+const LuaScript& ReleaseScript() {
+  static const LuaScript s = Make(kRelease);
+  return s;
+}
+const LuaScript& CommitScript() {
+  static const LuaScript s = Make(kCommit);
+  return s;
+}
 
 std::string Key(const std::string& code) { return "pk:room:" + code; }
 
@@ -217,7 +232,8 @@ void RedisStore::Beat() {
       Log(std::string("redis: heartbeat: ") + e.what());
     }
     lock.lock();
-    subscribedCv_.wait_for(lock, std::chrono::milliseconds(kBeatMs), [this] { return stopping_.load(); });
+    subscribedCv_.wait_for(lock, std::chrono::milliseconds(kBeatMs),
+                           [this] { return stopping_.load(); });
   }
   lock.unlock();
   try {
@@ -236,9 +252,10 @@ void RedisStore::ReleaseSeatsOf(const std::string& process, std::int64_t nowMs) 
     if (colon == std::string::npos || colon + 2 != seat.size()) continue;
     const int side = seat[colon + 1] - '0';
     if (side != 0 && side != 1) continue;
-    emptied += static_cast<std::size_t>(Eval(s.sha, s.body,
-                                             {Key(seat.substr(0, colon)), std::to_string(side), process + ".",
-                                              std::to_string(nowMs), PresenceEvent(side, false)}));
+    emptied += static_cast<std::size_t>(
+        Eval(s.sha, s.body,
+             {Key(seat.substr(0, colon)), std::to_string(side), process + ".",
+              std::to_string(nowMs), PresenceEvent(side, false)}));
   }
   Run({"DEL", "pk:seats:" + process});
   Log("redis: process " + process + " has stopped: " + std::to_string(emptied) + " seats emptied");
@@ -291,7 +308,7 @@ RedisStore::Reply RedisStore::Run(const std::vector<std::string>& args) {
 }
 
 long long RedisStore::Eval(const std::string& sha, const std::string& body,
-                             std::vector<std::string> keysAndArgs) {
+                           std::vector<std::string> keysAndArgs) {
   std::vector<std::string> args{"EVALSHA", sha, "1"};
   args.insert(args.end(), keysAndArgs.begin(), keysAndArgs.end());
   Reply r = Run(args);
@@ -300,24 +317,44 @@ long long RedisStore::Eval(const std::string& sha, const std::string& body,
     args[1] = body;
     r = Run(args);
   }
-  if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis script: " + std::string(r->str, r->len));
-  if (r->type != REDIS_REPLY_INTEGER) throw StoreUnavailable("redis script: an answer of the wrong kind");
+  if (r->type == REDIS_REPLY_ERROR)
+    throw StoreUnavailable("redis script: " + std::string(r->str, r->len));
+  if (r->type != REDIS_REPLY_INTEGER)
+    throw StoreUnavailable("redis script: an answer of the wrong kind");
   return r->integer;
 }
 
 bool RedisStore::Create(const RoomRecord& r) {
   const LuaScript& s = CreateScript();
   return Eval(s.sha, s.body,
-                {Key(r.code), "m", r.match, "v", std::to_string(r.version), "h0", r.tokenHash[0],
-                 "h1", r.tokenHash[1], "p0", r.holder[0], "p1", r.holder[1], "a0",
-                 std::to_string(r.awaySince[0]), "a1", std::to_string(r.awaySince[1]), "r",
-                 wire::EndReasonName(r.reason), "w", std::to_string(r.winner),
-                 std::to_string(lifetimes_.unjoinedStoreSeconds())}) == 1;
+              {Key(r.code),
+               "m",
+               r.match,
+               "v",
+               std::to_string(r.version),
+               "h0",
+               r.tokenHash[0],
+               "h1",
+               r.tokenHash[1],
+               "p0",
+               r.holder[0],
+               "p1",
+               r.holder[1],
+               "a0",
+               std::to_string(r.awaySince[0]),
+               "a1",
+               std::to_string(r.awaySince[1]),
+               "r",
+               wire::EndReasonName(r.reason),
+               "w",
+               std::to_string(r.winner),
+               std::to_string(lifetimes_.unjoinedStoreSeconds())}) == 1;
 }
 
 std::optional<RoomRecord> RedisStore::Load(const std::string& code) {
   const Reply reply = Run({"HGETALL", Key(code)});
-  if (reply->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("HGETALL: an answer of the wrong kind");
+  if (reply->type != REDIS_REPLY_ARRAY)
+    throw StoreUnavailable("HGETALL: an answer of the wrong kind");
   if (reply->elements == 0) return std::nullopt;
   RoomRecord r;
   r.code = code;
@@ -339,8 +376,9 @@ std::optional<RoomRecord> RedisStore::Load(const std::string& code) {
       if (field[0] == 'a') ok = ok && ToInt(value, r.awaySince[s]);
     } else if (field == "r") {
       bool known = false;
-      for (wire::EndReason e : {wire::EndReason::None, wire::EndReason::Rules, wire::EndReason::GaveUp,
-                                wire::EndReason::Away, wire::EndReason::Expired})
+      for (wire::EndReason e :
+           {wire::EndReason::None, wire::EndReason::Rules, wire::EndReason::GaveUp,
+            wire::EndReason::Away, wire::EndReason::Expired})
         if (value == wire::EndReasonName(e)) r.reason = e, known = true;
       ok = ok && known;
     } else if (field == "w") {
@@ -358,20 +396,22 @@ bool RedisStore::TakeSeat(const std::string& code, int side, const std::string& 
                           const std::string& session) {
   const LuaScript& s = TakeSeatScript();
   return Eval(s.sha, s.body,
-                {Key(code), std::to_string(side), tokenHash, session,
-                 std::to_string(lifetimes_.playingSeconds), PresenceEvent(side, true)}) == 1;
+              {Key(code), std::to_string(side), tokenHash, session,
+               std::to_string(lifetimes_.playingSeconds), PresenceEvent(side, true)}) == 1;
 }
 
 bool RedisStore::Hold(const std::string& code, int side, const std::string& session) {
   const LuaScript& s = HoldScript();
-  return Eval(s.sha, s.body, {Key(code), std::to_string(side), session, PresenceEvent(side, true)}) == 1;
+  return Eval(s.sha, s.body,
+              {Key(code), std::to_string(side), session, PresenceEvent(side, true)}) == 1;
 }
 
 void RedisStore::Release(const std::string& code, int side, const std::string& session,
                          std::int64_t nowMs) {
   const LuaScript& s = ReleaseScript();
   Eval(s.sha, s.body,
-         {Key(code), std::to_string(side), session, std::to_string(nowMs), PresenceEvent(side, false)});
+       {Key(code), std::to_string(side), session, std::to_string(nowMs),
+        PresenceEvent(side, false)});
 }
 
 bool RedisStore::Commit(const std::string& code, const Condition& when, const std::string& match,
@@ -388,7 +428,8 @@ bool RedisStore::Commit(const std::string& code, const Condition& when, const st
       std::to_string(version),
       wire::EndReasonName(reason),
       std::to_string(winner),
-      std::to_string(reason != wire::EndReason::None ? lifetimes_.overSeconds : lifetimes_.playingSeconds)};
+      std::to_string(reason != wire::EndReason::None ? lifetimes_.overSeconds
+                                                     : lifetimes_.playingSeconds)};
   args.insert(args.end(), events.begin(), events.end());
   return Eval(s.sha, s.body, std::move(args)) == 1;
 }
@@ -417,7 +458,8 @@ void RedisStore::Subscribe() {
       r.reply.reset(static_cast<redisReply*>(raw));
       if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) continue;
       const redisReply* kind = r->element[0];
-      if (kind->type == REDIS_REPLY_STRING && std::string_view(kind->str, kind->len) == "subscribe") {
+      if (kind->type == REDIS_REPLY_STRING &&
+          std::string_view(kind->str, kind->len) == "subscribe") {
         std::lock_guard lock(subscribedMutex_);
         subscribed_ = true;
         subscribedCv_.notify_all();
@@ -433,7 +475,8 @@ void RedisStore::Subscribe() {
       deliver_({{std::string(text.substr(0, newline)), std::string(text.substr(newline + 1))}});
     }
     subscriberFd_ = -1;
-    if (!stopping_) Log("redis: the channel's connection ended; reconnecting (deliveries meanwhile are lost)");
+    if (!stopping_)
+      Log("redis: the channel's connection ended; reconnecting (deliveries meanwhile are lost)");
   }
 }
 

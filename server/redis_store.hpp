@@ -52,7 +52,8 @@ class RedisStore final : public RoomStore {
   redisContext* ThreadConnection();
   // Runs a command; throws StoreUnavailable when Redis cannot be reached twice in a row.
   Reply Run(const std::vector<std::string>& args);
-  long long Eval(const std::string& sha, const std::string& body, std::vector<std::string> keysAndArgs);
+  long long Eval(const std::string& sha, const std::string& body,
+                 std::vector<std::string> keysAndArgs);
   void Subscribe();
   void Beat();
   void ReleaseSeatsOf(const std::string& process, std::int64_t nowMs);

@@ -21,11 +21,12 @@ namespace pk::server {
 // shared store whose channel reaches the session.
 struct RoomRecord {
   std::string code;
-  std::string match;      // FormatMatchState
-  std::uint64_t version;  // the match's version, for the check-and-set
+  std::string match;                              // FormatMatchState
+  std::uint64_t version;                          // the match's version, for the check-and-set
   std::array<std::string, PLAYER_MAX> tokenHash;  // "" while the seat is free
   std::array<std::string, PLAYER_MAX> holder;     // the session in the seat, "" while empty
-  std::array<std::int64_t, PLAYER_MAX> awaySince{};  // ms since the epoch the seat emptied; 0 if held
+  std::array<std::int64_t, PLAYER_MAX>
+      awaySince{};  // ms since the epoch the seat emptied; 0 if held
   wire::EndReason reason = wire::EndReason::None;
   int winner = -1;
 
@@ -59,9 +60,9 @@ struct RoomLifetimes {
 // When a change may be made.
 struct Condition {
   std::optional<std::uint64_t> version;  // the match is still at this version
-  int absentSide = -1;     // this seat is still empty...
-  std::int64_t awayBefore = 0;  // ...since at or before this time (ms)
-  bool unjoined = false;   // a seat is still free
+  int absentSide = -1;                   // this seat is still empty...
+  std::int64_t awayBefore = 0;           // ...since at or before this time (ms)
+  bool unjoined = false;                 // a seat is still free
 };
 
 class RoomStore {

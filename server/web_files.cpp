@@ -44,7 +44,8 @@ std::vector<std::string_view> InlineBlocks(std::string_view html, std::string_vi
     const char after = html[start + open.size()];
     const std::size_t end = html.find(close, tagEnd);
     if (end == std::string_view::npos) break;
-    const std::string_view attributes = html.substr(start + open.size(), tagEnd - start - open.size());
+    const std::string_view attributes =
+        html.substr(start + open.size(), tagEnd - start - open.size());
     if ((after == '>' || after == ' ') && attributes.find("src=") == std::string_view::npos)
       blocks.push_back(html.substr(tagEnd + 1, end - tagEnd - 1));
     at = end + close.size();
@@ -54,7 +55,8 @@ std::vector<std::string_view> InlineBlocks(std::string_view html, std::string_vi
 
 std::string Hashes(std::string_view html, std::string_view tag) {
   std::string out;
-  for (std::string_view block : InlineBlocks(html, tag)) out += " 'sha256-" + Base64Sha256(block) + "'";
+  for (std::string_view block : InlineBlocks(html, tag))
+    out += " 'sha256-" + Base64Sha256(block) + "'";
   return out;
 }
 
@@ -156,7 +158,8 @@ WebLookup WebRoot::Find(std::string_view target) const {
   // Links are followed, but what they lead to must lie inside the root.
   const fs::path file = fs::canonical(root_ / relative, ec);
   if (ec) return out;
-  const auto [rootEnd, fileAt] = std::mismatch(root_.begin(), root_.end(), file.begin(), file.end());
+  const auto [rootEnd, fileAt] =
+      std::mismatch(root_.begin(), root_.end(), file.begin(), file.end());
   if (rootEnd != root_.end() || fileAt == file.end()) return out;
   if (!fs::is_regular_file(file, ec)) return out;
   WebFile f;

@@ -12,9 +12,9 @@
 namespace pk::server {
 
 struct WebFile {
-  std::filesystem::path path;     // canonical, inside the root
+  std::filesystem::path path;  // canonical, inside the root
   std::string contentType;
-  std::string securityPolicy;     // the Content-Security-Policy to send with it
+  std::string securityPolicy;  // the Content-Security-Policy to send with it
 };
 
 struct WebLookup {

@@ -43,7 +43,9 @@ float MatchOptions::VolumeStep(float value) {
   return std::nearbyint(VolumeInRange(value) * 10.0f) / 10.0f;
 }
 
-bool MatchOptions::IsVolumeStep(float value) { return std::fabs(value - VolumeStep(value)) <= 1e-4f; }
+bool MatchOptions::IsVolumeStep(float value) {
+  return std::fabs(value - VolumeStep(value)) <= 1e-4f;
+}
 
 int MatchOptions::FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress) {
   int count = 0;
@@ -61,7 +63,8 @@ bool MatchOptions::LoadMatchOptions(App& app) {
   // Exactly ten entries or the default, so every level has its entry; one that is no whole
   // number reads as locked.
   const std::vector<int> def(DEFAULT_CLEAR_LEVELS.begin(), DEFAULT_CLEAR_LEVELS.end());
-  const std::vector<int> loaded = store.LoadIntEntries("ClearLevelAry", def, LEVEL_MAX, LEVEL_LOCKED);
+  const std::vector<int> loaded =
+      store.LoadIntEntries("ClearLevelAry", def, LEVEL_MAX, LEVEL_LOCKED);
   std::copy(loaded.begin(), loaded.end(), clearLevelAry.begin());
   std::ostringstream unknown;
   for (int level = 0; level < LEVEL_MAX; ++level) {
@@ -71,7 +74,8 @@ bool MatchOptions::LoadMatchOptions(App& app) {
     state = LevelStateOf(state);
   }
   if (unknown.tellp() > 0)
-    app.Log("save: ClearLevelAry holds no level state for levels " + unknown.str() + "; read as locked");
+    app.Log("save: ClearLevelAry holds no level state for levels " + unknown.str() +
+            "; read as locked");
 
   vsCpuLv = FirstUnclearedLevel(clearLevelAry);
   app.Log(std::to_string(vsCpuLv));
@@ -105,7 +109,8 @@ void MatchOptions::SetSaveRules(SaveStore& store) {
     if (saved && saved->size() != LEVEL_MAX) saved.reset();
     nlohmann::json out = nlohmann::json::array();
     for (std::size_t level = 0; level < LEVEL_MAX; ++level)
-      out.push_back(std::max(LevelStateOf((*own)[level]), saved ? LevelStateOf((*saved)[level]) : LEVEL_LOCKED));
+      out.push_back(std::max(LevelStateOf((*own)[level]),
+                             saved ? LevelStateOf((*saved)[level]) : LEVEL_LOCKED));
     return out;
   });
   store.SetMerge("TutorialFlg", [](const nlohmann::json* stored, const nlohmann::json& mine) {
@@ -123,13 +128,13 @@ void MatchOptions::ShowNoSaveNotice(App& app) const {
   auto& group = canvas.AddComponent<CanvasGroup>();
   Object& area = kit::SafeLayer(s, canvas, "SaveNoticeArea");
   // A band above the game's name, the size of a caption: it tells, it does not stop play.
-  Object& card = kit::MakeImage(s, area, "SaveNotice", Sprite::RoundedRect, {0.5f, 1}, {0, -125}, {980, 210},
-                                kit::SLATE_DARK);
+  Object& card = kit::MakeImage(s, area, "SaveNotice", Sprite::RoundedRect, {0.5f, 1}, {0, -125},
+                                {980, 210}, kit::SLATE_DARK);
   card.GetComponent<Image>()->raycastTarget = false;  // every press goes through to the game
-  kit::MakeText(s, card, "SaveNoticeTitle", JapaneseFlg ? noSaveTitle_Ja : noSaveTitle_En, {0.5f, 1}, {0, -55},
-                {920, 70}, 50, kit::GOLD);
-  kit::MakeText(s, card, "SaveNoticeText", JapaneseFlg ? noSave_Ja : noSave_En, {0.5f, 0}, {0, 60}, {940, 70},
-                38, kit::IVORY);
+  kit::MakeText(s, card, "SaveNoticeTitle", JapaneseFlg ? noSaveTitle_Ja : noSaveTitle_En,
+                {0.5f, 1}, {0, -55}, {920, 70}, 50, kit::GOLD);
+  kit::MakeText(s, card, "SaveNoticeText", JapaneseFlg ? noSave_Ja : noSave_En, {0.5f, 0}, {0, 60},
+                {940, 70}, 38, kit::IVORY);
   group.alpha = 0;
   const ObjectRef notice = canvas;
   canvas.Tweens()

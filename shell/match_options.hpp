@@ -79,7 +79,9 @@ struct MatchOptions {
   // Whether the value is one of those steps, give or take the hair that single-precision
   // steps of 0.1 drift by.
   static bool IsVolumeStep(float value);
-  static bool IsLevelState(int v) { return v == LEVEL_LOCKED || v == LEVEL_OPEN || v == LEVEL_CLEARED; }
+  static bool IsLevelState(int v) {
+    return v == LEVEL_LOCKED || v == LEVEL_OPEN || v == LEVEL_CLEARED;
+  }
   // Leading cleared levels, at most 9: the level the title preselects.
   static int FirstUnclearedLevel(const std::array<int, LEVEL_MAX>& progress);
 };

@@ -4,6 +4,8 @@
 
 namespace pk {
 
-void ChangeScene(App& app, const char* name) { app.FadeToScene(name, SCENE_FADE_COLOUR, SCENE_FADE_SPEED); }
+void ChangeScene(App& app, const char* name) {
+  app.FadeToScene(name, SCENE_FADE_COLOUR, SCENE_FADE_SPEED);
+}
 
 }  // namespace pk

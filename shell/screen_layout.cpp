@@ -38,10 +38,12 @@ void ScreenLayout::Arrange(ScreenShape& shape) {
 }
 
 Vec2 CanvasReferenceFor(Vec2 screen) {
-  return screen.x > screen.y ? Vec2{REFERENCE_LONG, REFERENCE_SHORT} : Vec2{REFERENCE_SHORT, REFERENCE_LONG};
+  return screen.x > screen.y ? Vec2{REFERENCE_LONG, REFERENCE_SHORT}
+                             : Vec2{REFERENCE_SHORT, REFERENCE_LONG};
 }
 
-std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale, bool withShifts) {
+std::vector<Rect> KeepClearRects(const App& app, const std::vector<KeepClear>& keep, float scale,
+                                 bool withShifts) {
   std::vector<Rect> out;
   const std::vector<ResolvedWidget> widgets = ResolveWidgets(app.Scenes(), app.ScreenSize());
   for (const KeepClear& k : keep)
@@ -82,7 +84,9 @@ Rect FreeArea(Rect bounds, const std::vector<Rect>& blocked) {
           // Its far edges, l + (r - l) and b + (t - b), may land a rounding step past r and t:
           // a room touching a blocked rectangle there does not overlap it.
           const Rect inner = c.Inflated(-1e-3f);
-          if (std::any_of(blocked.begin(), blocked.end(), [&inner](const Rect& x) { return inner.Overlaps(x); })) continue;
+          if (std::any_of(blocked.begin(), blocked.end(),
+                          [&inner](const Rect& x) { return inner.Overlaps(x); }))
+            continue;
           best = c;
           bestSide = side;
           bestArea = area;

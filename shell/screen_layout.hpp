@@ -18,10 +18,10 @@ class App;
 
 // The window as an arrangement sees it.
 struct ScreenShape {
-  Vec2 screen;     // pixels
-  Rect safe;       // pixels, from the lower-left corner
-  float scale = 1;  // canvas units to pixels
-  float bannerTop = 0;  // canvas units: the top of the house banner strip along the bottom edge
+  Vec2 screen;             // pixels
+  Rect safe;               // pixels, from the lower-left corner
+  float scale = 1;         // canvas units to pixels
+  float bannerTop = 0;     // canvas units: the top of the house banner strip along the bottom edge
   bool landscape = false;  // the arrangement to lay out
 };
 

@@ -99,11 +99,16 @@ void SetArrow(ObjectRef arrow, bool on) {
 
 void Breathe(ObjectRef arrow) {
   if (Object* a = arrow.get())
-    a->Tweens().Scale(arrow, Vec3{1.1f, 1.1f, 1}, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).SetLink(arrow);
+    a->Tweens()
+        .Scale(arrow, Vec3{1.1f, 1.1f, 1}, 0.5f)
+        .SetEase(Ease::Linear)
+        .SetLoops(-1, LoopType::Yoyo)
+        .SetLink(arrow);
 }
 
 void PressShake(ObjectRef button) {
-  if (Object* b = button.get()) b->Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(button);
+  if (Object* b = button.get())
+    b->Tweens().ShakeScale(button, 0.3f, 0.5f, 10, 90, true).SetLink(button);
 }
 
 Text* TextOf(ObjectRef o) {

@@ -17,13 +17,13 @@ class Scene;
 
 namespace kit {
 
-inline constexpr Colour NAVY{0.106f, 0.133f, 0.2f, 1};        // #1B2233
+inline constexpr Colour NAVY{0.106f, 0.133f, 0.2f, 1};  // #1B2233
 inline constexpr Colour IVORY{0.96f, 0.94f, 0.88f, 1};
 inline constexpr Colour GOLD{1.0f, 0.83f, 0.36f, 1};
-inline constexpr Colour TEAL{0.165f, 0.616f, 0.561f, 1};       // #2A9D8F
-inline constexpr Colour SLATE{0.23f, 0.26f, 0.34f, 1};         // quiet buttons
-inline constexpr Colour SLATE_DARK{0.16f, 0.19f, 0.26f, 1};    // rows and cards
-inline constexpr Colour MUTED{0.62f, 0.66f, 0.74f, 1};         // captions
+inline constexpr Colour TEAL{0.165f, 0.616f, 0.561f, 1};     // #2A9D8F
+inline constexpr Colour SLATE{0.23f, 0.26f, 0.34f, 1};       // quiet buttons
+inline constexpr Colour SLATE_DARK{0.16f, 0.19f, 0.26f, 1};  // rows and cards
+inline constexpr Colour MUTED{0.62f, 0.66f, 0.74f, 1};       // captions
 inline constexpr Colour VIGNETTE{0, 0, 0, 0.55f};
 inline constexpr Colour WHITE{1, 1, 1, 1};
 

@@ -138,12 +138,11 @@ int SoakOneMatch(const SoakMatch& match, SoakReport& report, std::size_t maxRepo
   const auto check = [&](int faults, const char* when) {
     if (faults == 0) return;
     found += faults;
-    const std::string where = "match " + std::to_string(match.index) + " (seed " +
-                              std::to_string(match.seed) + ", levels " +
-                              std::to_string(match.levels[0]) + " vs " +
-                              std::to_string(match.levels[1]) + "), turn " +
-                              std::to_string(m.turnCount()) + ", " + when + ", " +
-                              FormatBoardCode(m.units()) + ": ";
+    const std::string where =
+        "match " + std::to_string(match.index) + " (seed " + std::to_string(match.seed) +
+        ", levels " + std::to_string(match.levels[0]) + " vs " + std::to_string(match.levels[1]) +
+        "), turn " + std::to_string(m.turnCount()) + ", " + when + ", " +
+        FormatBoardCode(m.units()) + ": ";
     for (std::string& line : lines)
       if (report.firstViolations.size() < maxReported)
         report.firstViolations.push_back(where + line);
@@ -182,9 +181,8 @@ int SoakOneMatch(const SoakMatch& match, SoakReport& report, std::size_t maxRepo
 
 SoakReport RunSoak(const SoakOptions& options) {
   const std::uint64_t total = options.matches;
-  const std::uint64_t jobs =
-      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(options.jobs, 1)), 1,
-                                std::max<std::uint64_t>(total, 1));
+  const std::uint64_t jobs = std::clamp<std::uint64_t>(
+      static_cast<std::uint64_t>(std::max(options.jobs, 1)), 1, std::max<std::uint64_t>(total, 1));
   // Contiguous slices, merged in order, so the report reads the same for any job count.
   std::vector<SoakReport> parts(jobs);
   const auto work = [&](std::uint64_t job) {

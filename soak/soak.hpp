@@ -24,8 +24,8 @@ namespace pk {
 struct SoakOptions {
   std::uint64_t matches = 100000;
   std::uint32_t seed = 1;
-  int jobs = 1;                   // worker threads; the report does not depend on it
-  std::size_t maxReported = 20;   // violation lines kept in the report
+  int jobs = 1;                  // worker threads; the report does not depend on it
+  std::size_t maxReported = 20;  // violation lines kept in the report
 };
 
 struct SoakMatch {
@@ -37,7 +37,7 @@ struct SoakMatch {
 struct SoakReport {
   std::uint64_t matchesPlayed = 0;
   std::uint64_t violations = 0;
-  std::uint64_t moves = 0;                  // computer turns played, rolls included
+  std::uint64_t moves = 0;  // computer turns played, rolls included
   std::uint64_t wins[PLAYER_MAX] = {0, 0};
   std::uint64_t byTurnLimit = 0;
   std::vector<std::string> firstViolations;  // in match order, at most maxReported

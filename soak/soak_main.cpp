@@ -3,8 +3,8 @@
 //
 //   pipkings-soak [--matches N] [--seed S] [--jobs J]
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,9 +38,12 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage();
     const std::string_view value = argv[++i];
     bool ok = false;
-    if (arg == "--matches") ok = ParseNumber(value, options.matches);
-    else if (arg == "--seed") ok = ParseNumber(value, options.seed);
-    else if (arg == "--jobs") ok = ParseNumber(value, options.jobs) && options.jobs > 0;
+    if (arg == "--matches")
+      ok = ParseNumber(value, options.matches);
+    else if (arg == "--seed")
+      ok = ParseNumber(value, options.seed);
+    else if (arg == "--jobs")
+      ok = ParseNumber(value, options.jobs) && options.jobs > 0;
     if (!ok) return Usage();
   }
 

@@ -44,7 +44,9 @@ class StormRandom {
   std::uint64_t Next() { return engine_(); }
   // Uniform in [0, n); 0 when n is 0.
   std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-  int Between(int lo, int hiInclusive) { return lo + static_cast<int>(Below(static_cast<std::size_t>(hiInclusive - lo + 1))); }
+  int Between(int lo, int hiInclusive) {
+    return lo + static_cast<int>(Below(static_cast<std::size_t>(hiInclusive - lo + 1)));
+  }
   // Uniform in [0, 1).
   float Unit() { return static_cast<float>(static_cast<double>(Next() >> 11) * 0x1.0p-53); }
   bool Chance(float p) { return Unit() < p; }
@@ -61,7 +63,9 @@ std::string LevelList(std::uint32_t levels) {
   return out.empty() ? "none" : out;
 }
 
-Vec3 TileTop(GridPos c) { return {static_cast<float>(c.x - 2), 0.55f, static_cast<float>(c.y - 2)}; }
+Vec3 TileTop(GridPos c) {
+  return {static_cast<float>(c.x - 2), 0.55f, static_cast<float>(c.y - 2)};
+}
 
 struct ButtonSpot {
   Object* object;
@@ -97,8 +101,9 @@ class Storm {
       OneEvent();
       ++report_.events;
       if (options_.progress && (e + 1) % note == 0)
-        options_.progress("storm: " + std::to_string(e + 1) + " events, " + std::to_string(report_.frames) +
-                          " frames, " + std::to_string(report_.matchesFinished) + " matches, " +
+        options_.progress("storm: " + std::to_string(e + 1) + " events, " +
+                          std::to_string(report_.frames) + " frames, " +
+                          std::to_string(report_.matchesFinished) + " matches, " +
                           std::to_string(report_.violations) + " violations");
     }
     if (options_.backKeyAtEnd) BackKeyQuits();
@@ -146,7 +151,8 @@ class Storm {
   // The file reads back, and every level it was once seen to hold cleared it holds cleared still
   // (whichever game saved it).
   void CheckSave(const std::string& when) {
-    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_, options_.sharedFolder); !fault.empty())
+    if (const std::string fault = CheckSaveFile(folder_, &savedKeys_, options_.sharedFolder);
+        !fault.empty())
       Violation(when + ": " + fault);
     if (options_.noSaveFolder) return;
     const std::uint32_t cleared = ClearedLevels(folder_);
@@ -222,15 +228,18 @@ class Storm {
     // Whatever the save folder held, a title start leaves options of the game's own.
     TitleSceneDirector* title = FindTitleSceneDirector(app().ActiveScene());
     if (title && title != title_)
-      if (const std::string fault = CheckLoadedOptions(MatchOptions::Of(app())); !fault.empty()) Violation("title start: " + fault);
+      if (const std::string fault = CheckLoadedOptions(MatchOptions::Of(app())); !fault.empty())
+        Violation("title start: " + fault);
     title_ = title;
 
-    GameSceneDirector* m =
-        app().ActiveScene().name() == MATCH_SCENE_NAME ? FindGameSceneDirector(app().ActiveScene()) : nullptr;
+    GameSceneDirector* m = app().ActiveScene().name() == MATCH_SCENE_NAME
+                               ? FindGameSceneDirector(app().ActiveScene())
+                               : nullptr;
     if (m != match_) lastMode_ = GameSceneDirector::NONE;
     match_ = m;
     if (!m) return;
-    if (m->nowMode == GameSceneDirector::RESULT && lastMode_ != GameSceneDirector::RESULT) ++report_.matchesFinished;
+    if (m->nowMode == GameSceneDirector::RESULT && lastMode_ != GameSceneDirector::RESULT)
+      ++report_.matchesFinished;
     lastMode_ = m->nowMode;
     ++report_.gridChecks;
     if (const std::string fault = CheckMatchGrid(*m); !fault.empty()) Violation(fault);
@@ -238,7 +247,8 @@ class Storm {
 
   void NoteTap() {
     if (app().Fader().IsFading()) ++report_.tapsDuringFade;
-    if (match_ && (match_->waitTimer > 0 || match_->tapWaitTimer > 0)) ++report_.tapsDuringAnimation;
+    if (match_ && (match_->waitTimer > 0 || match_->tapWaitTimer > 0))
+      ++report_.tapsDuringAnimation;
   }
 
   void TapAt(Vec2 p) {
@@ -293,7 +303,8 @@ class Storm {
     auto* die = dynamic_cast<UnitController*>(dice[rng_.Below(dice.size())]);
     if (!die) return RandomTileTap();
     const Vec3 at = die->object().Position();
-    const Vec3 jitter{(rng_.Unit() - 0.5f) * 0.6f, (rng_.Unit() - 0.5f) * 0.6f, (rng_.Unit() - 0.5f) * 0.6f};
+    const Vec3 jitter{(rng_.Unit() - 0.5f) * 0.6f, (rng_.Unit() - 0.5f) * 0.6f,
+                      (rng_.Unit() - 0.5f) * 0.6f};
     if (TapWorld({at.x + jitter.x, at.y + jitter.y, at.z + jitter.z}))
       ++report_.dieTaps;
     else
@@ -301,7 +312,8 @@ class Storm {
   }
 
   bool Listening() const {
-    return match_ && match_->WaitingForTap() && (!MatchOptions::Of(h_->app()).vsCpuFlg || match_->nowPlayer == match_->playerTurn);
+    return match_ && match_->WaitingForTap() &&
+           (!MatchOptions::Of(h_->app()).vsCpuFlg || match_->nowPlayer == match_->playerTurn);
   }
 
   // A die of the side to move, then one of its tiles (or its own tile: a roll), with the game
@@ -338,7 +350,8 @@ class Storm {
   }
 
   void ChangeScreen() {
-    static constexpr Vec2 SCREENS[] = {{1080, 1920}, {540, 960}, {1920, 1080}, {800, 600}, {720, 1600}};
+    static constexpr Vec2 SCREENS[] = {
+        {1080, 1920}, {540, 960}, {1920, 1080}, {800, 600}, {720, 1600}};
     screen_ = SCREENS[rng_.Below(std::size(SCREENS))];
     h_->backend().SetScreen(screen_);
     ++report_.screenChanges;
@@ -356,14 +369,22 @@ class Storm {
     const bool playing = match_ && match_->nowMode != GameSceneDirector::RESULT;
     const float r = rng_.Unit();
     if (playing && r < 0.55f) return MoveAttempt(), Frames(PauseFrames());
-    if (r < 0.30f) PressRandomButton();
-    else if (r < 0.45f) RandomScreenTap();
-    else if (r < 0.63f) RandomTileTap();
-    else if (r < 0.75f) RandomDieTap();
-    else if (r < 0.97f) MoveAttempt();
-    else if (r < 0.99f) PauseAndResume();
-    else if (r < 0.995f) ChangeScreen();
-    else ChangeLanguage();
+    if (r < 0.30f)
+      PressRandomButton();
+    else if (r < 0.45f)
+      RandomScreenTap();
+    else if (r < 0.63f)
+      RandomTileTap();
+    else if (r < 0.75f)
+      RandomDieTap();
+    else if (r < 0.97f)
+      MoveAttempt();
+    else if (r < 0.99f)
+      PauseAndResume();
+    else if (r < 0.995f)
+      ChangeScreen();
+    else
+      ChangeLanguage();
     Frames(PauseFrames());
   }
 
@@ -374,7 +395,8 @@ class Storm {
     ++report_.frames;
     report_.backKeyPressed = true;
     report_.quitByBackKey = !app().IsRunning();
-    if (!report_.quitByBackKey) Violation("the back key did not quit the game from " + app().ActiveScene().name());
+    if (!report_.quitByBackKey)
+      Violation("the back key did not quit the game from " + app().ActiveScene().name());
     h_.reset();
   }
 
@@ -407,7 +429,8 @@ std::string CheckMatchGrid(const GameSceneDirector& match) {
       const Unit* u = match.units[x][y];
       if (!u) continue;
       if (!(u->Pos == GridPos{x, y}))
-        fault << "units[" << x << "][" << y << "] holds the die of (" << u->Pos.x << ", " << u->Pos.y << "); ";
+        fault << "units[" << x << "][" << y << "] holds the die of (" << u->Pos.x << ", "
+              << u->Pos.y << "); ";
       if (std::find(seen.begin(), seen.end(), u) != seen.end())
         fault << "the die on (" << x << ", " << y << ") stands in another cell too; ";
       seen.push_back(u);
@@ -448,7 +471,8 @@ namespace {
 // Single-precision steps of 0.1 drift a hair from the tenths, past the ends too (ten steps down
 // from 1 give about -7e-8); the game reads the value by its step, 0 to 10.
 void CheckVolume(float volume, std::ostringstream& fault) {
-  if (!MatchOptions::IsVolumeStep(volume)) fault << "SoundValue " << volume << " is no volume step 0..10; ";
+  if (!MatchOptions::IsVolumeStep(volume))
+    fault << "SoundValue " << volume << " is no volume step 0..10; ";
 }
 
 }  // namespace
@@ -472,9 +496,11 @@ std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* k
   for (const char* key : {"TutorialFlg", "DiceTypeFlg", "MoveLineFlg"})
     if (wanted(key)) store.LoadBool(key, true);
   const float volume = wanted("SoundValue") ? store.LoadFloat("SoundValue", 1.0f) : 1.0f;
-  const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(), MatchOptions::DEFAULT_CLEAR_LEVELS.end());
+  const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(),
+                             MatchOptions::DEFAULT_CLEAR_LEVELS.end());
   const std::vector<int> levels =
-      wanted("ClearLevelAry") ? store.LoadIntArray("ClearLevelAry", def, MatchOptions::LEVEL_MAX) : def;
+      wanted("ClearLevelAry") ? store.LoadIntArray("ClearLevelAry", def, MatchOptions::LEVEL_MAX)
+                              : def;
   for (const std::string& line : log) fault << line << "; ";
   if (wanted("SoundValue")) CheckVolume(volume, fault);
   // Cleared levels from 0 on, then at most one open level, then locked ones.
@@ -492,9 +518,10 @@ std::string CheckSaveFile(const fs::path& folder, const std::set<std::string>* k
 
 std::uint32_t ClearedLevels(const fs::path& folder) {
   SaveStore store(folder, [](const std::string&) {});
-  const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(), MatchOptions::DEFAULT_CLEAR_LEVELS.end());
-  const std::vector<int> levels =
-      store.LoadIntEntries("ClearLevelAry", def, MatchOptions::LEVEL_MAX, MatchOptions::LEVEL_LOCKED);
+  const std::vector<int> def(MatchOptions::DEFAULT_CLEAR_LEVELS.begin(),
+                             MatchOptions::DEFAULT_CLEAR_LEVELS.end());
+  const std::vector<int> levels = store.LoadIntEntries(
+      "ClearLevelAry", def, MatchOptions::LEVEL_MAX, MatchOptions::LEVEL_LOCKED);
   std::uint32_t out = 0;
   for (std::size_t level = 0; level < levels.size(); ++level)
     if (levels[level] == MatchOptions::LEVEL_CLEARED) out |= 1u << level;
@@ -543,7 +570,8 @@ SharedStormReport RunSharedStorms(const StormOptions& options, int processes) {
       std::string text;
       try {
         const StormReport r = RunStorm(o);
-        text = std::to_string(r.violations) + " " + std::to_string(r.clearedLevels) + "\n" + FormatReport(r);
+        text = std::to_string(r.violations) + " " + std::to_string(r.clearedLevels) + "\n" +
+               FormatReport(r);
       } catch (const std::exception& e) {
         text = "1 0\nstorm seed " + std::to_string(o.seed) + ": " + e.what() + "\n";
       }
@@ -581,7 +609,8 @@ SharedStormReport RunSharedStorms(const StormOptions& options, int processes) {
     std::uint64_t violations = 0;
     std::uint32_t cleared = 0;
     if (!(head >> violations >> cleared) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      fail("storm " + std::to_string(c.number) + " ended without its report (status " + std::to_string(status) + ")");
+      fail("storm " + std::to_string(c.number) + " ended without its report (status " +
+           std::to_string(status) + ")");
       continue;
     }
     out.violations += violations;
@@ -609,18 +638,21 @@ std::string FormatReport(const StormReport& r) {
   std::ostringstream out;
   out << "storm seed " << r.seed << ": " << r.events << " events, " << r.frames << " frames ("
       << static_cast<long long>(std::llround(r.virtualSeconds)) << " s of game time)\n";
-  out << "  input: " << r.buttonPresses << " button presses, " << r.screenTaps << " screen taps, " << r.tileTaps
-      << " tile taps, " << r.dieTaps << " die taps, " << r.moveAttempts << " move attempts, " << r.pauses
-      << " pauses, " << r.screenChanges << " screen changes, " << r.languageChanges << " language changes\n";
-  out << "  taps during fades " << r.tapsDuringFade << ", during match animations " << r.tapsDuringAnimation << "\n";
+  out << "  input: " << r.buttonPresses << " button presses, " << r.screenTaps << " screen taps, "
+      << r.tileTaps << " tile taps, " << r.dieTaps << " die taps, " << r.moveAttempts
+      << " move attempts, " << r.pauses << " pauses, " << r.screenChanges << " screen changes, "
+      << r.languageChanges << " language changes\n";
+  out << "  taps during fades " << r.tapsDuringFade << ", during match animations "
+      << r.tapsDuringAnimation << "\n";
   out << "  scenes visited:";
   for (const auto& [name, count] : r.sceneLoads) out << ' ' << name << ' ' << count;
   out << "\n";
-  out << "  matches finished " << r.matchesFinished << ", dialogs opened " << r.dialogsOpened << " (cancelled "
-      << r.dialogsCancelled << "), restarts " << r.restarts << ", saves " << r.saves << ", grid checks "
-      << r.gridChecks << "\n";
+  out << "  matches finished " << r.matchesFinished << ", dialogs opened " << r.dialogsOpened
+      << " (cancelled " << r.dialogsCancelled << "), restarts " << r.restarts << ", saves "
+      << r.saves << ", grid checks " << r.gridChecks << "\n";
   out << "  levels seen cleared in the save file: " << LevelList(r.clearedLevels) << "\n";
-  if (r.backKeyPressed) out << "  back key at the end: " << (r.quitByBackKey ? "quit" : "did not quit") << "\n";
+  if (r.backKeyPressed)
+    out << "  back key at the end: " << (r.quitByBackKey ? "quit" : "did not quit") << "\n";
   out << "  violations " << r.violations << "\n";
   for (const std::string& v : r.firstViolations) out << "    " << v << "\n";
   return out.str();

@@ -51,7 +51,7 @@ struct StormReport {
   std::uint64_t screenTaps = 0;
   std::uint64_t tileTaps = 0;
   std::uint64_t dieTaps = 0;
-  std::uint64_t moveAttempts = 0;   // a die of the side to move, then one of its tiles
+  std::uint64_t moveAttempts = 0;  // a die of the side to move, then one of its tiles
   std::uint64_t tapsDuringFade = 0;
   std::uint64_t tapsDuringAnimation = 0;  // in a match while a wait timer runs
   std::uint64_t pauses = 0;
@@ -64,7 +64,8 @@ struct StormReport {
   std::uint64_t dialogsCancelled = 0;
   std::uint64_t restarts = 0;  // the game quit by its EXIT button and was started again
   std::uint64_t saves = 0;     // saves that reached the disk
-  std::uint32_t clearedLevels = 0;  // levels the save file was ever seen to hold cleared, one bit each
+  std::uint32_t clearedLevels =
+      0;  // levels the save file was ever seen to hold cleared, one bit each
   std::uint64_t gridChecks = 0;
   bool backKeyPressed = false;
   bool quitByBackKey = false;
@@ -107,8 +108,8 @@ std::string CheckMatchGrid(const GameSceneDirector& match);
 // type, "SoundValue" a volume step 0..10, "ClearLevelAry" ten level states in a shape that
 // levels opened one by one can reach. Else what is wrong. The storm passes the keys the game
 // has saved, since whatever else the folder held when the storm began is not the game's doing.
-std::string CheckSaveFile(const std::filesystem::path& folder, const std::set<std::string>* keys = nullptr,
-                          bool shared = false);
+std::string CheckSaveFile(const std::filesystem::path& folder,
+                          const std::set<std::string>* keys = nullptr, bool shared = false);
 
 // The match options as a title start leaves them: a volume step and ten level states. Empty
 // when they are, else what is wrong.

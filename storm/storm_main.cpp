@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: pipkings-storm [--events N] [--seed S] [--save-folder DIR | --no-save-folder] [--processes N] [--quiet]\n";
+    "usage: pipkings-storm [--events N] [--seed S] [--save-folder DIR | --no-save-folder] "
+    "[--processes N] [--quiet]\n";
 constexpr std::uint64_t PROCESSES_MAX = 16;
 
 int Usage() {
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-save-folder") {
       options.noSaveFolder = true;
     } else if (arg == "--processes" && hasValue) {
-      if (!ParseCount(argv[++i], processes) || processes < 1 || processes > PROCESSES_MAX) return Usage();
+      if (!ParseCount(argv[++i], processes) || processes < 1 || processes > PROCESSES_MAX)
+        return Usage();
     } else if (arg == "--quiet") {
       quiet = true;
     } else {

@@ -68,9 +68,10 @@ void Arrange(const TitleWidgets& w, const ScreenShape& shape) {
   for (const Spot& s : w.spots) {
     RectTransform& r = kit::Rt(*s.widget);
     r.anchorMin = r.anchorMax = CENTRE;
-    r.anchoredPosition = shape.landscape
-                             ? Vec2{static_cast<float>(s.column) * column + s.landscape.x, s.landscape.y + raise}
-                             : s.portrait;
+    r.anchoredPosition =
+        shape.landscape
+            ? Vec2{static_cast<float>(s.column) * column + s.landscape.x, s.landscape.y + raise}
+            : s.portrait;
   }
   const LevelRow row = shape.landscape ? LEVELS_LANDSCAPE : LEVELS_PORTRAIT;
   const float y = shape.landscape ? w.levelsLandscapeY + raise : w.levelsPortraitY;
@@ -106,7 +107,8 @@ Selector MakeSelector(Scene& s, Object& parent, const char* leftName, const char
   Selector sel;
   sel.row = &kit::Place(s, parent, "Selector", CENTRE, {}, {2 * halfWidth + ARROW, ARROW});
   sel.left = &kit::MakeArrow(s, *sel.row, leftName, false, CENTRE, {-halfWidth, 0}, ARROW);
-  sel.text = &kit::MakeText(s, *sel.row, textName, value, CENTRE, {}, {valueWidth, 120}, fontSize, IVORY);
+  sel.text =
+      &kit::MakeText(s, *sel.row, textName, value, CENTRE, {}, {valueWidth, 120}, fontSize, IVORY);
   sel.right = &kit::MakeArrow(s, *sel.row, rightName, true, CENTRE, {halfWidth, 0}, ARROW);
   return sel;
 }
@@ -130,9 +132,11 @@ Object& MakeLevelButton(Scene& s, Object& parent, int i) {
   lt.text = "Lv." + std::to_string(i);
   lt.fontSize = 44;
   lt.colour = IVORY;
-  Object& lock = kit::MakeImage(s, b, "Lock", Sprite::Padlock, {0.5f, 0.27f}, {0, 0}, {62, 62}, MUTED);
+  Object& lock =
+      kit::MakeImage(s, b, "Lock", Sprite::Padlock, {0.5f, 0.27f}, {0, 0}, {62, 62}, MUTED);
   lock.GetComponent<Image>()->raycastTarget = false;
-  Object& cleared = kit::MakeImage(s, b, "Clear", Sprite::Star, {0.5f, 0.27f}, {0, 0}, {70, 70}, GOLD);
+  Object& cleared =
+      kit::MakeImage(s, b, "Clear", Sprite::Star, {0.5f, 0.27f}, {0, 0}, {70, 70}, GOLD);
   cleared.GetComponent<Image>()->raycastTarget = false;
   cleared.SetActive(false);
   return b;
@@ -143,9 +147,11 @@ Object& MakeLevelButton(Scene& s, Object& parent, int i) {
 constexpr float SETTING_ROW_WIDTH = 920;
 Selector MakeSettingRow(Scene& s, Object& panel, const char* label, const char* leftName,
                         const char* textName, const char* rightName, const char* value) {
-  Object& card = kit::MakeImage(s, panel, "Row", Sprite::RoundedRect, CENTRE, {}, {SETTING_ROW_WIDTH, 160}, SLATE_DARK);
+  Object& card = kit::MakeImage(s, panel, "Row", Sprite::RoundedRect, CENTRE, {},
+                                {SETTING_ROW_WIDTH, 160}, SLATE_DARK);
   card.GetComponent<Image>()->raycastTarget = false;
-  Object& name = kit::MakeText(s, card, "textLabel", label, CENTRE, {-275, 0}, {310, 110}, 48, MUTED);
+  Object& name =
+      kit::MakeText(s, card, "textLabel", label, CENTRE, {-275, 0}, {310, 110}, 48, MUTED);
   name.GetComponent<Text>()->alignment = TextAlign::MiddleLeft;
   Object& left = kit::MakeArrow(s, card, leftName, false, CENTRE, {-40, 0}, ARROW);
   Object& text = kit::MakeText(s, card, textName, value, CENTRE, {170, 0}, {250, 120}, 52, IVORY);
@@ -238,7 +244,8 @@ void BuildTitleScene(Scene& s) {
   Object& menu = kit::Layer(s, safe, "Menu");
   menu.AddComponent<CanvasGroup>();
 
-  auto& d = s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>(MatchOptions::Of(s.app()));
+  auto& d =
+      s.Create("TitleSceneDirector").AddComponent<TitleSceneDirector>(MatchOptions::Of(s.app()));
   d.menuLayer = menu;
 
   TitleWidgets w;
@@ -251,9 +258,11 @@ void BuildTitleScene(Scene& s) {
   // left, the buttons on the right.
   Object& title = kit::Layer(s, menu, "panelTitle");
   d.panelTitle = title;
-  Object& name = kit::MakeText(s, title, "textGameName", "PIPKINGS", CENTRE, {}, {900, 200}, 156, GOLD);
+  Object& name =
+      kit::MakeText(s, title, "textGameName", "PIPKINGS", CENTRE, {}, {900, 200}, 156, GOLD);
   spot(name, {0, 650}, -1, {0, 310});
-  Object& subtitle = kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", CENTRE, {}, {900, 70}, 44, MUTED);
+  Object& subtitle = kit::MakeText(s, title, "textSubtitle", "DICE ON A 5x5 BOARD", CENTRE, {},
+                                   {900, 70}, 44, MUTED);
   spot(subtitle, {0, 520}, -1, {0, 190});
   // The die is a mesh on the canvas: its scale is its size in canvas units (times the holder's).
   Object& holder = kit::Place(s, title, "DiceHolder", CENTRE, {}, {0, 0});
@@ -269,10 +278,13 @@ void BuildTitleScene(Scene& s) {
 
   d.buttonPve = kit::MakeButton(s, title, "buttonPve", "VS CPU", CENTRE, {}, MENU_BUTTON);
   d.buttonPvp = kit::MakeButton(s, title, "buttonPvp", "VS PLAYER", CENTRE, {}, MENU_BUTTON);
-  d.buttonTutorial = kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {}, MENU_BUTTON);
+  d.buttonTutorial =
+      kit::MakeButton(s, title, "buttonTutorial", "TUTORIAL", CENTRE, {}, MENU_BUTTON);
   d.buttonConfig = kit::MakeButton(s, title, "buttonConfig", "CONFIG", CENTRE, {}, MENU_BUTTON);
-  d.buttonExit = kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {}, MENU_BUTTON, 64, SLATE);
-  const std::array<ObjectRef, 5> menuButtons{d.buttonPve, d.buttonPvp, d.buttonTutorial, d.buttonConfig, d.buttonExit};
+  d.buttonExit =
+      kit::MakeButton(s, title, "buttonExit", "EXIT", CENTRE, {}, MENU_BUTTON, 64, SLATE);
+  const std::array<ObjectRef, 5> menuButtons{d.buttonPve, d.buttonPvp, d.buttonTutorial,
+                                             d.buttonConfig, d.buttonExit};
   for (std::size_t i = 0; i < menuButtons.size(); ++i) {
     const float step = static_cast<float>(i);
     spot(*menuButtons[i], {0, -40 - 160 * step}, 1, {0, 330 - 165 * step});
@@ -284,7 +296,8 @@ void BuildTitleScene(Scene& s) {
   d.panelVSCPU = vsc;
   spot(Header(s, vsc, "VS CPU"), {0, 700}, -1, {0, 330});
   spot(Caption(s, vsc, "TURN"), {0, 540}, -1, {0, 175});
-  Selector vscTurn = MakeTurnSelector(s, vsc, "buttonVSCTurnL", "textVSCTurn", "buttonVSCTurnR", "FIRST");
+  Selector vscTurn =
+      MakeTurnSelector(s, vsc, "buttonVSCTurnL", "textVSCTurn", "buttonVSCTurnR", "FIRST");
   spot(*vscTurn.row, {0, 440}, -1, {0, 80});
   d.buttonVSCTurnL = *vscTurn.left;
   d.textVSCTurn = *vscTurn.text;
@@ -301,9 +314,11 @@ void BuildTitleScene(Scene& s) {
   }
   w.levelsPortraitY = -20;
   w.levelsLandscapeY = 55;
-  d.buttonVSCStart = kit::MakeButton(s, vsc, "buttonVSCStart", "START", CENTRE, {}, START_BUTTON, 72);
+  d.buttonVSCStart =
+      kit::MakeButton(s, vsc, "buttonVSCStart", "START", CENTRE, {}, START_BUTTON, 72);
   spot(*d.buttonVSCStart, {0, -310}, 1, {0, -160});
-  d.buttonVSCBack = kit::MakeButton(s, vsc, "buttonVSCBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
+  d.buttonVSCBack =
+      kit::MakeButton(s, vsc, "buttonVSCBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, SLATE);
   spot(*d.buttonVSCBack, {0, -490}, -1, {0, -160});
 
   // --- VS Player panel --------------------------------------------------------------------
@@ -324,7 +339,8 @@ void BuildTitleScene(Scene& s) {
   Object& vspCaption = Caption(s, vsp, TitleSceneDirector::VSP_CAPTION);
   room.textVSPCaption = vspCaption;
   spot(vspCaption, {0, 400}, -1, {0, 65});
-  Selector vspTurn = MakeTurnSelector(s, vsp, "buttonVSPTurnL", "textVSPTurn", "buttonVSPTurnR", "FIRST");
+  Selector vspTurn =
+      MakeTurnSelector(s, vsp, "buttonVSPTurnL", "textVSPTurn", "buttonVSPTurnR", "FIRST");
   spot(*vspTurn.row, {0, 300}, -1, {0, -30});
   d.buttonVSPTurnL = *vspTurn.left;
   d.textVSPTurn = *vspTurn.text;
@@ -393,26 +409,32 @@ void BuildTitleScene(Scene& s) {
   Object& config = kit::Layer(s, menu, "panelConfig");
   d.panelConfig = config;
   spot(Header(s, config, "CONFIG"), {0, 700}, -1, {0, 345});
-  Selector sound = MakeSettingRow(s, config, "SOUND", "buttonSoundL", "textSound", "buttonSoundR", "100");
+  Selector sound =
+      MakeSettingRow(s, config, "SOUND", "buttonSoundL", "textSound", "buttonSoundR", "100");
   spot(*sound.row, {0, 450}, -1, {0, 170});
   d.buttonSoundL = *sound.left;
   d.textSound = *sound.text;
   d.buttonSoundR = *sound.right;
-  Selector diceType = MakeSettingRow(s, config, "DICE", "buttonDiceTypeL", "textDiceType", "buttonDiceTypeR", "DOTS");
+  Selector diceType = MakeSettingRow(s, config, "DICE", "buttonDiceTypeL", "textDiceType",
+                                     "buttonDiceTypeR", "DOTS");
   spot(*diceType.row, {0, 270}, -1, {0, -5});
   d.buttonDiceTypeL = *diceType.left;
   d.textDiceType = *diceType.text;
   d.buttonDiceTypeR = *diceType.right;
-  Selector moveLine = MakeSettingRow(s, config, "MOVE LINE", "buttonMoveLineL", "textMoveLine", "buttonMoveLineR", "ON");
+  Selector moveLine = MakeSettingRow(s, config, "MOVE LINE", "buttonMoveLineL", "textMoveLine",
+                                     "buttonMoveLineR", "ON");
   spot(*moveLine.row, {0, 90}, -1, {0, -180});
   d.buttonMoveLineL = *moveLine.left;
   d.textMoveLine = *moveLine.text;
   d.buttonMoveLineR = *moveLine.right;
-  d.buttonSupport = kit::MakeButton(s, config, "buttonSupport", "SUPPORT", CENTRE, {}, MENU_BUTTON, 60, SLATE);
+  d.buttonSupport =
+      kit::MakeButton(s, config, "buttonSupport", "SUPPORT", CENTRE, {}, MENU_BUTTON, 60, SLATE);
   spot(*d.buttonSupport, {0, -130}, 1, {0, 170});
-  d.buttonPPolicy = kit::MakeButton(s, config, "buttonPPolicy", "PRIVACY POLICY", CENTRE, {}, MENU_BUTTON, 56, SLATE);
+  d.buttonPPolicy = kit::MakeButton(s, config, "buttonPPolicy", "PRIVACY POLICY", CENTRE, {},
+                                    MENU_BUTTON, 56, SLATE);
   spot(*d.buttonPPolicy, {0, -300}, 1, {0, -5});
-  d.buttonConfigBack = kit::MakeButton(s, config, "buttonConfigBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, TEAL);
+  d.buttonConfigBack =
+      kit::MakeButton(s, config, "buttonConfigBack", "BACK", CENTRE, {}, BACK_BUTTON, 60, TEAL);
   spot(*d.buttonConfigBack, {0, -490}, 1, {0, -180});
 
   // --- Layout -------------------------------------------------------------------------------

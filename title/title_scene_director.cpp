@@ -151,7 +151,9 @@ void TitleSceneDirector::ClickTurnR() {
   SetTurnTexts();
 }
 
-void TitleSceneDirector::VSPTextInit() { kit::SetText(textVSPTurn, turnStrAry[options.playerTurnNum]); }
+void TitleSceneDirector::VSPTextInit() {
+  kit::SetText(textVSPTurn, turnStrAry[options.playerTurnNum]);
+}
 
 // --- Configuration -----------------------------------------------------------------------
 
@@ -261,7 +263,10 @@ void TitleSceneDirector::Fadeout() {
 
 void TitleSceneDirector::DiceFade(bool fadeFlg) {
   if (!animationDiceWhite) return;
-  Tweens().Scale(animationDiceWhite, fadeFlg ? 0.0f : DICE_SCALE, FADE_TIME).SetEase(Ease::Linear).SetLink(ref());
+  Tweens()
+      .Scale(animationDiceWhite, fadeFlg ? 0.0f : DICE_SCALE, FADE_TIME)
+      .SetEase(Ease::Linear)
+      .SetLink(ref());
 }
 
 void TitleSceneDirector::DiceTween() {
@@ -299,15 +304,16 @@ void TitleSceneDirector::CpuLvEffect() {
   for (int i = 0; i < LEVEL_BUTTONS; ++i)
     if (Object* b = cpuLevel[i].get()) {
       b->transform.localScale = i == selected ? Vec3{1.2f, 1.2f, 1} : Vec3{1, 1, 1};
-      if (auto* image = b->GetComponent<Image>()) image->colour = i == selected ? kit::TEAL : kit::SLATE;
+      if (auto* image = b->GetComponent<Image>())
+        image->colour = i == selected ? kit::TEAL : kit::SLATE;
     }
 }
 
 void TitleSceneDirector::ApplyLevelArrowRule() {
   const int level = options.vsCpuLv;
   SetArrow(buttonVSCLvL, level > 0);
-  SetArrow(buttonVSCLvR,
-           level < MatchOptions::LEVEL_MAX - 1 && options.clearLevelAry[level] == MatchOptions::LEVEL_CLEARED);
+  SetArrow(buttonVSCLvR, level < MatchOptions::LEVEL_MAX - 1 &&
+                             options.clearLevelAry[level] == MatchOptions::LEVEL_CLEARED);
 }
 
 void TitleSceneDirector::VSCPUInit() {

@@ -10,8 +10,8 @@
 
 #include "platform/object.hpp"
 #include "shell/bunner.hpp"
-#include "shell/scene_flow.hpp"
 #include "shell/match_options.hpp"
+#include "shell/scene_flow.hpp"
 
 namespace pk {
 

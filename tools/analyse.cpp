@@ -135,7 +135,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
 // The next line of `in` into `buffer`, at most ANALYSE_LINE_MAX bytes of it: its length (the
 // part past the bound read and counted, never kept), or nothing at the end of the input or
 // when the input cannot be read (in.bad()).
-std::optional<std::uint64_t> ReadLine(std::istream& in, std::vector<char>& buffer, std::string_view& line) {
+std::optional<std::uint64_t> ReadLine(std::istream& in, std::vector<char>& buffer,
+                                      std::string_view& line) {
   in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   const auto got = static_cast<std::uint64_t>(in.gcount());
   if (in.bad() || (got == 0 && in.eof())) return std::nullopt;
@@ -149,7 +150,8 @@ std::optional<std::uint64_t> ReadLine(std::istream& in, std::vector<char>& buffe
     length += static_cast<std::uint64_t>(in.gcount());
   }
   if (!in.eof()) --length;  // the newline that ended it
-  line = whole ? std::string_view(buffer.data(), static_cast<std::size_t>(length)) : std::string_view();
+  line = whole ? std::string_view(buffer.data(), static_cast<std::size_t>(length))
+               : std::string_view();
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return length;
 }
@@ -160,7 +162,8 @@ std::string Excerpt(std::string_view field) {
   constexpr std::size_t SHOWN = 32;
   std::size_t cut = std::min(field.size(), SHOWN);
   if (cut < field.size())
-    while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80)
+      --cut;  // not inside a character
   std::string out(1, '\'');
   out.append(field.substr(0, cut));
   if (cut == field.size()) return out += '\'';
@@ -256,12 +259,14 @@ int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed, std::str
   std::vector<char> buffer(ANALYSE_LINE_MAX + 1);
   std::string_view line;
   for (std::uint64_t number = 1;; ++number) {
-    if (in.rdbuf()->in_avail() <= 0 && (!send() || !out.flush())) return failed("cannot write the output");
+    if (in.rdbuf()->in_avail() <= 0 && (!send() || !out.flush()))
+      return failed("cannot write the output");
     const std::optional<std::uint64_t> length = ReadLine(in, buffer, line);
     if (!length) break;
     if (*length > ANALYSE_LINE_MAX) {
-      WriteError(w, "line " + std::to_string(number) + ": " + std::to_string(*length) + " bytes, longer than the " +
-                        std::to_string(ANALYSE_LINE_MAX) + " a line may have; skipped");
+      WriteError(w, "line " + std::to_string(number) + ": " + std::to_string(*length) +
+                        " bytes, longer than the " + std::to_string(ANALYSE_LINE_MAX) +
+                        " a line may have; skipped");
       status = 1;
     } else if (line.find_first_not_of(" \t") == std::string_view::npos) {
       continue;

@@ -43,7 +43,8 @@ inline constexpr std::size_t ANALYSE_LINE_MAX = 64 * 1024;
 // stands. Answers leave in large writes, and are flushed whenever no more input waits. Returns
 // the exit status: 0, or 1 when any line failed, or when the input could not be read or the
 // output written (then the run stops, and `fault` says why).
-int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed = 0, std::string* fault = nullptr);
+int RunAnalyse(std::istream& in, std::ostream& out, std::uint32_t seed = 0,
+               std::string* fault = nullptr);
 
 // count lines of input for analyse from seeded self-play: each a position met in a match,
 // the side to move and the level that side played at. The same seed gives the same lines.

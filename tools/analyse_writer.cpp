@@ -28,8 +28,8 @@ void AnalyseWriter::String(std::string_view text) {
     writer_.Quoted(text);
     return;
   }
-  const std::string dumped = nlohmann::json(std::string(text)).dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string dumped = nlohmann::json(std::string(text))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   writer_.Verbatim(dumped, rapidjson::kStringType);
 }
 

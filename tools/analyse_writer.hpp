@@ -42,8 +42,7 @@ class AnalyseWriter {
       writer_.EndArray();
       return;
     }
-    const char text[] = {'[', static_cast<char>('0' + p.x), ',', static_cast<char>('0' + p.y),
-                         ']'};
+    const char text[] = {'[', static_cast<char>('0' + p.x), ',', static_cast<char>('0' + p.y), ']'};
     writer_.Verbatim({text, sizeof text}, rapidjson::kArrayType);
   }
 

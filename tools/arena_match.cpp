@@ -158,9 +158,9 @@ int RunMatchCommand(const CommandArgs& args, CommandIo io) {
            << "\nusage: pipkings-arena match --white L --black L --games N [--seed S] [--json]\n";
     return 2;
   }
-  const MatchStats s = PlayMatches(static_cast<int>(*o.white), static_cast<int>(*o.black),
-                                   static_cast<int>(*o.games),
-                                   static_cast<std::uint32_t>(o.seed.value_or(0)));
+  const MatchStats s =
+      PlayMatches(static_cast<int>(*o.white), static_cast<int>(*o.black),
+                  static_cast<int>(*o.games), static_cast<std::uint32_t>(o.seed.value_or(0)));
   if (o.json) {
     Json j = Json::object();
     j["white"] = s.white;
@@ -177,10 +177,10 @@ int RunMatchCommand(const CommandArgs& args, CommandIo io) {
   } else {
     io.out << "white Lv." << s.white << " against black Lv." << s.black << ", " << s.games
            << " matches, seed " << s.seed << '\n'
-           << "white wins:          " << s.whiteWins << " (" << Percent(double(s.whiteWins) / s.games)
-           << " %)\n"
-           << "black wins:          " << s.blackWins << " (" << Percent(double(s.blackWins) / s.games)
-           << " %)\n"
+           << "white wins:          " << s.whiteWins << " ("
+           << Percent(double(s.whiteWins) / s.games) << " %)\n"
+           << "black wins:          " << s.blackWins << " ("
+           << Percent(double(s.blackWins) / s.games) << " %)\n"
            << "30-turn limit:       " << s.byTurnLimit << '\n'
            << "mean turns:          " << Fixed(s.MeanTurns(), 2) << '\n'
            << "matches per second:  " << Fixed(s.MatchesPerSecond(), 0) << '\n';

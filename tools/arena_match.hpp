@@ -26,7 +26,7 @@ struct MatchStats {
   int byTurnLimit = 0;  // matches the 30-turn limit decided
   int stalled = 0;      // matches the computer could not finish (never expected)
   long totalTurns = 0;
-  double seconds = 0;   // wall time of the matches alone
+  double seconds = 0;  // wall time of the matches alone
 
   double MeanTurns() const { return games > 0 ? static_cast<double>(totalTurns) / games : 0; }
   double MatchesPerSecond() const { return seconds > 0 ? games / seconds : 0; }

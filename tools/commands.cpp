@@ -29,11 +29,14 @@ int Analyse(const CommandArgs& args, CommandIo io) {
 int Positions(const CommandArgs& args, CommandIo io) {
   Options o;
   if (const std::string error = ParseOptions(args, OptionsOf::Positions, o); !error.empty()) {
-    io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]; " << error << '\n';
+    io.err << "pipkings-arena positions: takes --count N (1..1000000) [--seed S]; " << error
+           << '\n';
     return 2;
   }
-  if (!WritePositionLines(io.out, static_cast<std::size_t>(*o.count), static_cast<std::uint32_t>(o.seed.value_or(0)))) {
-    io.err << "pipkings-arena positions: cannot write the output (" << std::strerror(errno) << ")\n";
+  if (!WritePositionLines(io.out, static_cast<std::size_t>(*o.count),
+                          static_cast<std::uint32_t>(o.seed.value_or(0)))) {
+    io.err << "pipkings-arena positions: cannot write the output (" << std::strerror(errno)
+           << ")\n";
     return 1;
   }
   return 0;
@@ -94,7 +97,8 @@ int RunArena(int argc, const char* const* argv, CommandIo io) {
     const int status = c.run(args, io);
     // A report that did not reach its reader (a full disk, a closed pipe) is no success.
     if (status == 0 && !io.out.flush()) {
-      io.err << "pipkings-arena " << name << ": cannot write the output (" << std::strerror(errno) << ")\n";
+      io.err << "pipkings-arena " << name << ": cannot write the output (" << std::strerror(errno)
+             << ")\n";
       return 1;
     }
     return status;

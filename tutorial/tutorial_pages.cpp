@@ -11,7 +11,9 @@ namespace {
 constexpr int Y_THEN_X = 2;  // PutUnit's order of the two legs
 
 DemoStep Hop(GridPos die) { return {.action = DemoStep::Hop, .die = die}; }
-DemoStep HopBeside(GridPos die) { return {.action = DemoStep::Hop, .die = die, .sideBySide = true}; }
+DemoStep HopBeside(GridPos die) {
+  return {.action = DemoStep::Hop, .die = die, .sideBySide = true};
+}
 DemoStep Move(GridPos die, GridPos to, int xyAction = 0) {
   return {.action = DemoStep::Move, .die = die, .to = to, .xyAction = xyAction};
 }
@@ -92,7 +94,8 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     {.title_Ja = "自分のダイス選択",
      .title_En = "Select player's dice",
      .discription_Ja = "自分のダイスをタップ、\nダイスが選択されて、\n移動範囲が表示されます。",
-     .discription_En = "Tap your dice\nThe dice will be selected and \nthe movement range will be displayed.",
+     .discription_En =
+         "Tap your dice\nThe dice will be selected and \nthe movement range will be displayed.",
      .layout = TUTORIAL_OPENING,
      .demonstration = {Hop({3, 0}), ShowRange({3, 0})},
      .wait = 2},
@@ -108,7 +111,8 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     {.title_Ja = "ダイスの移動",
      .title_En = "Dice movement",
      .discription_Ja = "自分のダイスを選択中、\n移動範囲をタップ、\nダイスを移動できます。",
-     .discription_En = "When your dice is selected, \nyou can move the dice \nby tapping on the movement range.",
+     .discription_En =
+         "When your dice is selected, \nyou can move the dice \nby tapping on the movement range.",
      .layout = TUTORIAL_OPENING,
      .demonstration = {Move({3, 0}, {3, 3})},
      .wait = 2},
@@ -117,7 +121,8 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     {.title_Ja = "移動範囲",
      .title_En = "Movement range",
      .discription_Ja = "ダイスは目の分だけ移動でき、\n一度だけ直角に曲がれます。",
-     .discription_En = "The dice can move by the amount indicated on its face,\nand can turn 90 degrees once.",
+     .discription_En =
+         "The dice can move by the amount indicated on its face,\nand can turn 90 degrees once.",
      .layout = TUTORIAL_OPENING,
      .demonstration = {Move({0, 0}, {3, 2}, Y_THEN_X)},
      .wait = 2},
@@ -134,7 +139,8 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     {.title_Ja = "ダイスを取る",
      .title_En = "Take the dice",
      .discription_Ja = "ダイスの移動先に、\n相手のダイスがある場合、\n相手のダイスを取れます。",
-     .discription_En = "If an opponent's dice is located on the destination of your dice's move,\n you can capture the opponent's dice.",
+     .discription_En = "If an opponent's dice is located on the destination of your dice's move,\n "
+                       "you can capture the opponent's dice.",
      .layout = TUTORIAL_OPENING,
      .demonstration = TAKE_THE_FOUR,
      .wait = 2},
@@ -142,7 +148,8 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     {.title_Ja = "ダイスを振る",
      .title_En = "Roll the dice",
      .discription_Ja = "自分のダイスを選択中、\n選択中のダイスをタップ、\nダイスを振れます。",
-     .discription_En = "If you tap the selected dice \nwhile you have a dice selected,\n you can roll the dice.",
+     .discription_En =
+         "If you tap the selected dice \nwhile you have a dice selected,\n you can roll the dice.",
      .layout = TUTORIAL_OPENING,
      .demonstration = {Roll({3, 0})},
      .wait = 2},
@@ -168,17 +175,23 @@ const std::array<TutorialPage, TUTORIAL_PAGE_MAX> tutorialPages{{
     // After 30 turns the side with more dice wins: white's three against black's two.
     {.title_Ja = "勝敗条件3",
      .title_En = "Game end condition 3",
-     .discription_Ja = "30ターン経過時、\n・ダイス数の多い方が勝ち。\n・ダイス数が同じ時は後攻の勝ち。",
-     .discription_En = "If 30 turns have passed.\n'The player with the most number of dice wins.'\n'In the case of a tie, the player who is playing second wins.'",
+     .discription_Ja =
+         "30ターン経過時、\n・ダイス数の多い方が勝ち。\n・ダイス数が同じ時は後攻の勝ち。",
+     .discription_En = "If 30 turns have passed.\n'The player with the most number of dice "
+                       "wins.'\n'In the case of a tie, the player who is playing second wins.'",
      .layout = "1b4b12/5/5/5/1w4w1w31",
      .demonstration = {HopBeside({1, 0}), HopBeside({2, 0}), HopBeside({3, 0})},
      .wait = 2},
 }};
 
-const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialTitleAry_Ja = Texts(&TutorialPage::title_Ja);
-const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialTitleAry_En = Texts(&TutorialPage::title_En);
-const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialDiscriptionAry_Ja = Texts(&TutorialPage::discription_Ja);
-const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialDiscriptionAry_En = Texts(&TutorialPage::discription_En);
+const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialTitleAry_Ja =
+    Texts(&TutorialPage::title_Ja);
+const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialTitleAry_En =
+    Texts(&TutorialPage::title_En);
+const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialDiscriptionAry_Ja =
+    Texts(&TutorialPage::discription_Ja);
+const std::array<std::string, TUTORIAL_PAGE_MAX> tutorialDiscriptionAry_En =
+    Texts(&TutorialPage::discription_En);
 
 DiePlaces PlacesIn(std::string_view layout) {
   const Board opening = *ParseBoardCode(TUTORIAL_OPENING).board;
@@ -204,7 +217,8 @@ DiePlaces PlacesIn(std::string_view layout) {
       if (!start) {
         fault << name << " at (" << x << ", " << y << ") is no die of the opening; ";
       } else if (const std::optional<GridPos> first = placed.at[start->x][start->y]) {
-        fault << name << " stands twice, at (" << first->x << ", " << first->y << ") and (" << x << ", " << y << "); ";
+        fault << name << " stands twice, at (" << first->x << ", " << first->y << ") and (" << x
+              << ", " << y << "); ";
       } else {
         placed.at[start->x][start->y] = GridPos{x, y};
       }

@@ -85,7 +85,8 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   Column c = COLUMNS[std::size(COLUMNS) - 1];
   for (const Column& option : COLUMNS) {
     const float texts = -top + option.titleHeight + 15 + option.descriptionHeight + 10;
-    const float foot = option.row == Row::HintOverArrows ? HINT_HEIGHT + row + ARROW / 2 : row + ARROW / 2;
+    const float foot =
+        option.row == Row::HintOverArrows ? HINT_HEIGHT + row + ARROW / 2 : row + ARROW / 2;
     if (canvas.y >= texts + foot) {
       c = option;
       break;
@@ -93,7 +94,9 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   }
   const float x = c.width / 2 + 20;
   Rt(*w.title).Set({0, 1}, {x, top - c.titleHeight / 2}, {c.width, c.titleHeight});
-  Rt(*w.description).Set({0, 1}, {x, top - c.titleHeight - 15 - c.descriptionHeight / 2}, {c.width, c.descriptionHeight});
+  Rt(*w.description)
+      .Set({0, 1}, {x, top - c.titleHeight - 15 - c.descriptionHeight / 2},
+           {c.width, c.descriptionHeight});
   if (c.row == Row::AlongTheBottom) {
     ArrowsAlongTheBottom(w, row);
     return;
@@ -127,21 +130,26 @@ void BuildTutorialScene(Scene& s) {
   panel.AddComponent<Button>();
 
   Object& back = kit::MakeButton(s, group, "buttonTutorialBack", "BACK", {0, 1},
-                                 {BACK_BUTTON.x / 2 + 30, -(BACK_BUTTON.y / 2 + 20)}, BACK_BUTTON, 52, kit::SLATE);
+                                 {BACK_BUTTON.x / 2 + 30, -(BACK_BUTTON.y / 2 + 20)}, BACK_BUTTON,
+                                 52, kit::SLATE);
 
   // Japanese sizes; the director sets the English ones.
-  Object& title = kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {}, {}, 72, kit::GOLD);
-  Object& description = kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {}, {}, 56, kit::IVORY);
+  Object& title =
+      kit::MakeText(s, group, "textDiscriptionTitle", "", {0.5f, 1}, {}, {}, 72, kit::GOLD);
+  Object& description =
+      kit::MakeText(s, group, "textDiscription", "", {0.5f, 1}, {}, {}, 56, kit::IVORY);
   auto& dt = *description.GetComponent<Text>();
   dt.alignment = TextAlign::UpperCenter;
   dt.lineSpacing = 1.15f;
 
   Object& left = kit::MakeArrow(s, group, "buttonTutorialL", false, {0, 0}, {}, ARROW);
   Object& right = kit::MakeArrow(s, group, "buttonTutorialR", true, {1, 0}, {}, ARROW);
-  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0}, {}, {}, 56, kit::IVORY);
+  Object& tap = kit::MakeText(s, group, "textTap", TutorialSceneDirector::TAP_TO_NEXT, {0.5f, 0},
+                              {}, {}, 56, kit::IVORY);
 
   // --- Director -----------------------------------------------------------------------------
-  auto& d = s.Create("TutorialSceneDirector").AddComponent<TutorialSceneDirector>(MatchOptions::Of(s.app()));
+  auto& d = s.Create("TutorialSceneDirector")
+                .AddComponent<TutorialSceneDirector>(MatchOptions::Of(s.app()));
   d.tilePrefab = board.tilePrefab;
   d.diceWhite = board.diceWhite;
   d.diceBlack = board.diceBlack;

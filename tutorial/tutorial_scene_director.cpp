@@ -44,7 +44,8 @@ void TutorialSceneDirector::Start() {
 
   TutorialPanelInit();
 
-  if (textTap) Tweens().Fade(textTap, 0, 1).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).SetLink(ref());
+  if (textTap)
+    Tweens().Fade(textTap, 0, 1).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).SetLink(ref());
 
   tiles = {};
   units = {};
@@ -232,9 +233,7 @@ void TutorialSceneDirector::MarkMovableTiles(const TileList& ts, Colour c) {
   PaintTiles(tiles, ts, c);
 }
 
-void TutorialSceneDirector::ResetMovableTiles() {
-  ClearTiles(tiles);
-}
+void TutorialSceneDirector::ResetMovableTiles() { ClearTiles(tiles); }
 
 // --- Demonstrations ----------------------------------------------------------------------
 
@@ -263,7 +262,8 @@ void TutorialSceneDirector::RunStep(const DemoStep& step) {
       if (Object* tile = tiles[step.to.x][step.to.y].get()) {
         u->SelectUnit(true);
         MarkMovableTiles(getMovableTiles(*u), OWN_RANGE);
-        u->PutUnit(*tile, step.xyAction, std::abs(step.to.x - step.die.x), std::abs(step.to.y - step.die.y));
+        u->PutUnit(*tile, step.xyAction, std::abs(step.to.x - step.die.x),
+                   std::abs(step.to.y - step.die.y));
       }
       break;
     case DemoStep::Roll:

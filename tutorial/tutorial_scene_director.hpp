@@ -49,8 +49,9 @@ class TutorialSceneDirector final : public Component {
   static constexpr float SIDE_BY_SIDE_LIFT_SHARE = 0.12f;
 
   // Orientation of each column's dice: 5, 4, 1, 3 and 2 up.
-  static constexpr std::array<Euler, TILE_X> COLUMN_ANGLES{
-      Euler{0, 0, 0}, Euler{180, 0, 270}, Euler{270, 180, 0}, Euler{180, 0, 90}, Euler{180, 270, 0}};
+  static constexpr std::array<Euler, TILE_X> COLUMN_ANGLES{Euler{0, 0, 0}, Euler{180, 0, 270},
+                                                           Euler{270, 180, 0}, Euler{180, 0, 90},
+                                                           Euler{180, 270, 0}};
 
   // --- Scene data, wired by the scene builder -------------------------------------------
   ObjectRef tilePrefab;  // "Tile"
@@ -77,7 +78,8 @@ class TutorialSceneDirector final : public Component {
   float animationWaitTimer = 1;
 
   const std::array<std::string, TUTORIAL_PAGE_MAX>* tutorialTitleAry = &tutorialTitleAry_En;
-  const std::array<std::string, TUTORIAL_PAGE_MAX>* tutorialDiscriptionAry = &tutorialDiscriptionAry_En;
+  const std::array<std::string, TUTORIAL_PAGE_MAX>* tutorialDiscriptionAry =
+      &tutorialDiscriptionAry_En;
 
   // All ten dice in creation order: (0, 0), (0, 4), (1, 0), (1, 4), ... (4, 4).
   std::vector<ObjectRef> allUnits;

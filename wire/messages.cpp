@@ -70,7 +70,8 @@ class FlatReader final : public nlohmann::json_sax<json> {
   bool number_float(number_float_t, const string_t& text) override {
     // Digits alone that reach here are too large for 64 bits.
     const bool whole = text.find_first_of(".eE") == string_t::npos;
-    return Fail("the number " + Shown(text) + (whole ? " is out of range" : " is not a whole number"));
+    return Fail("the number " + Shown(text) +
+                (whole ? " is out of range" : " is not a whole number"));
   }
   bool string(string_t& v) override {
     Scalar s;
@@ -216,8 +217,7 @@ class Fields {
   }
   std::string Room(const char* key) {
     std::string r = String(key);
-    if (ok() && !IsRoomCode(r))
-      Fail(key, "six characters of " + std::string(ROOM_CODE_ALPHABET));
+    if (ok() && !IsRoomCode(r)) Fail(key, "six characters of " + std::string(ROOM_CODE_ALPHABET));
     return r;
   }
   int Side(const char* key) { return static_cast<int>(Int(key, 0, PLAYER_MAX - 1)); }
@@ -253,7 +253,8 @@ class Fields {
     int xy[2];
     for (std::size_t i = 0; i < 2; ++i) {
       const Scalar& s = v->items[i];
-      if (s.kind != Scalar::Int || s.i < 0 || s.i >= TILE_X) return Fail(key, "[x, y], each 0..4"), GridPos{};
+      if (s.kind != Scalar::Int || s.i < 0 || s.i >= TILE_X)
+        return Fail(key, "[x, y], each 0..4"), GridPos{};
       xy[i] = static_cast<int>(s.i);
     }
     return {xy[0], xy[1]};
@@ -275,7 +276,8 @@ bool ReadFlat(std::string_view text, FlatReader& reader) {
     return false;
   }
   // strict: the object and nothing after it.
-  const bool ok = json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true);
+  const bool ok =
+      json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true);
   if (!ok && reader.error.empty()) reader.error = "not JSON";
   return ok && reader.error.empty();
 }
@@ -292,10 +294,10 @@ constexpr std::array kFirstMoves{FirstMove::First, FirstMove::Second, FirstMove:
 constexpr std::array kEndReasons{EndReason::None, EndReason::Rules, EndReason::GaveUp,
                                  EndReason::Away, EndReason::Expired};
 constexpr std::array kRefusalReasons{
-    RefusalReason::Malformed,   RefusalReason::TooFast,   RefusalReason::TooManyRooms,
-    RefusalReason::TooManyJoins, RefusalReason::NoRoom,   RefusalReason::RoomFull,
-    RefusalReason::BadToken,    RefusalReason::NotSeated, RefusalReason::Seated,
-    RefusalReason::NotYourTurn, RefusalReason::Illegal,   RefusalReason::Over,
+    RefusalReason::Malformed,    RefusalReason::TooFast,   RefusalReason::TooManyRooms,
+    RefusalReason::TooManyJoins, RefusalReason::NoRoom,    RefusalReason::RoomFull,
+    RefusalReason::BadToken,     RefusalReason::NotSeated, RefusalReason::Seated,
+    RefusalReason::NotYourTurn,  RefusalReason::Illegal,   RefusalReason::Over,
     RefusalReason::Unavailable};
 
 template <class Enum, std::size_t N>
@@ -385,39 +387,60 @@ std::string TokenFrom(const std::array<std::uint8_t, TOKEN_BYTES>& bytes) {
 
 const char* FirstMoveName(FirstMove first) {
   switch (first) {
-    case FirstMove::First: return "first";
-    case FirstMove::Second: return "second";
-    case FirstMove::Random: return "random";
+    case FirstMove::First:
+      return "first";
+    case FirstMove::Second:
+      return "second";
+    case FirstMove::Random:
+      return "random";
   }
   return "?";
 }
 
 const char* EndReasonName(EndReason reason) {
   switch (reason) {
-    case EndReason::None: return "none";
-    case EndReason::Rules: return "rules";
-    case EndReason::GaveUp: return "gave_up";
-    case EndReason::Away: return "away";
-    case EndReason::Expired: return "expired";
+    case EndReason::None:
+      return "none";
+    case EndReason::Rules:
+      return "rules";
+    case EndReason::GaveUp:
+      return "gave_up";
+    case EndReason::Away:
+      return "away";
+    case EndReason::Expired:
+      return "expired";
   }
   return "?";
 }
 
 const char* RefusalReasonName(RefusalReason reason) {
   switch (reason) {
-    case RefusalReason::Malformed: return "malformed";
-    case RefusalReason::TooFast: return "too_fast";
-    case RefusalReason::TooManyRooms: return "too_many_rooms";
-    case RefusalReason::TooManyJoins: return "too_many_joins";
-    case RefusalReason::NoRoom: return "no_room";
-    case RefusalReason::RoomFull: return "room_full";
-    case RefusalReason::BadToken: return "bad_token";
-    case RefusalReason::NotSeated: return "not_seated";
-    case RefusalReason::Seated: return "seated";
-    case RefusalReason::NotYourTurn: return "not_your_turn";
-    case RefusalReason::Illegal: return "illegal";
-    case RefusalReason::Over: return "over";
-    case RefusalReason::Unavailable: return "unavailable";
+    case RefusalReason::Malformed:
+      return "malformed";
+    case RefusalReason::TooFast:
+      return "too_fast";
+    case RefusalReason::TooManyRooms:
+      return "too_many_rooms";
+    case RefusalReason::TooManyJoins:
+      return "too_many_joins";
+    case RefusalReason::NoRoom:
+      return "no_room";
+    case RefusalReason::RoomFull:
+      return "room_full";
+    case RefusalReason::BadToken:
+      return "bad_token";
+    case RefusalReason::NotSeated:
+      return "not_seated";
+    case RefusalReason::Seated:
+      return "seated";
+    case RefusalReason::NotYourTurn:
+      return "not_your_turn";
+    case RefusalReason::Illegal:
+      return "illegal";
+    case RefusalReason::Over:
+      return "over";
+    case RefusalReason::Unavailable:
+      return "unavailable";
   }
   return "?";
 }
@@ -524,9 +547,9 @@ ServerParse ParseServerMessage(std::string_view text) {
     const bool over = f.Bool("over");
     m.winner = static_cast<int>(f.Int("winner", -1, PLAYER_MAX - 1));
     m.reason = EnumField(f, "reason", kEndReasons, EndReasonName);
-    if (f.ok() && over != (m.reason != EndReason::None))
-      f.Fail("'over' and 'reason' disagree");
-    if (f.ok() && (m.winner >= 0) != (m.reason != EndReason::None && m.reason != EndReason::Expired))
+    if (f.ok() && over != (m.reason != EndReason::None)) f.Fail("'over' and 'reason' disagree");
+    if (f.ok() &&
+        (m.winner >= 0) != (m.reason != EndReason::None && m.reason != EndReason::Expired))
       f.Fail("'winner' is a side exactly when a match was won");
     message = std::move(m);
   } else if (type == "step") {

@@ -33,7 +33,8 @@ bool IsRoomCode(std::string_view text);
 // A code from 6 random bytes (one a character; each byte picks uniformly by rejection, so the
 // caller gives more bytes than six: ROOM_CODE_RANDOM_BYTES). nullopt when the bytes ran out.
 constexpr std::size_t ROOM_CODE_RANDOM_BYTES = 32;
-std::optional<std::string> RoomCodeFrom(const std::array<std::uint8_t, ROOM_CODE_RANDOM_BYTES>& bytes);
+std::optional<std::string> RoomCodeFrom(
+    const std::array<std::uint8_t, ROOM_CODE_RANDOM_BYTES>& bytes);
 
 // A seat token: 128 random bits as 32 lowercase hexadecimal digits.
 constexpr std::size_t TOKEN_BYTES = 16;
@@ -99,10 +100,10 @@ enum class EndReason {
 // The whole state: on join, on resume, and as the answer to a stale or repeated step.
 struct MatchView {
   std::string room;
-  int you = 0;                              // the receiver's side
-  MatchState match;                         // board, orientations, side to move, turn, version
-  std::array<bool, PLAYER_MAX> present{};   // each side's seat has a connection
-  int winner = -1;                          // once over: 0 or 1 (-1 for Expired)
+  int you = 0;                             // the receiver's side
+  MatchState match;                        // board, orientations, side to move, turn, version
+  std::array<bool, PLAYER_MAX> present{};  // each side's seat has a connection
+  int winner = -1;                         // once over: 0 or 1 (-1 for Expired)
   EndReason reason = EndReason::None;
   bool over() const { return reason != EndReason::None; }
 };
@@ -131,19 +132,19 @@ struct MatchEnd {
 };
 
 enum class RefusalReason {
-  Malformed,      // not a message of this protocol; text says where
-  TooFast,        // more messages a second than a player sends
-  TooManyRooms,   // more rooms opened from this address a minute than a player opens
-  TooManyJoins,   // more join or resume attempts from this address a minute
-  NoRoom,         // no open room has that code
-  RoomFull,       // both seats are taken
-  BadToken,       // the token is not this connection's seat's
-  NotSeated,      // a step or give-up before open, join or resume
-  Seated,         // open or join while in a match
+  Malformed,     // not a message of this protocol; text says where
+  TooFast,       // more messages a second than a player sends
+  TooManyRooms,  // more rooms opened from this address a minute than a player opens
+  TooManyJoins,  // more join or resume attempts from this address a minute
+  NoRoom,        // no open room has that code
+  RoomFull,      // both seats are taken
+  BadToken,      // the token is not this connection's seat's
+  NotSeated,     // a step or give-up before open, join or resume
+  Seated,        // open or join while in a match
   NotYourTurn,
-  Illegal,        // the rules refuse the step; text says why
-  Over,           // the match has ended
-  Unavailable,    // the server cannot reach its room store just now: try again
+  Illegal,      // the rules refuse the step; text says why
+  Over,         // the match has ended
+  Unavailable,  // the server cannot reach its room store just now: try again
 };
 
 struct Refusal {
@@ -151,8 +152,7 @@ struct Refusal {
   std::string text;  // English, for logs and developers
 };
 
-using ServerMessage =
-    std::variant<Seated, MatchView, AppliedStep, Presence, MatchEnd, Refusal>;
+using ServerMessage = std::variant<Seated, MatchView, AppliedStep, Presence, MatchEnd, Refusal>;
 
 // ---- Reading and writing ----------------------------------------------------------------
 
@@ -174,8 +174,8 @@ std::string FormatClientMessage(const ClientMessage& message);
 std::string FormatServerMessage(const ServerMessage& message);
 
 // Names on the wire.
-const char* FirstMoveName(FirstMove first);    // "first", "second", "random"
-const char* EndReasonName(EndReason reason);   // "none", "rules", "gave_up", "away", "expired"
+const char* FirstMoveName(FirstMove first);   // "first", "second", "random"
+const char* EndReasonName(EndReason reason);  // "none", "rules", "gave_up", "away", "expired"
 const char* RefusalReasonName(RefusalReason reason);  // "malformed", "too_fast", ...
 
 // ---- The machine on both ends -----------------------------------------------------------

@@ -6,8 +6,8 @@
 // what moves by itself, such as the spinning title die).
 
 #include <SDL2/SDL.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -93,7 +93,8 @@ class Xvfb {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "2560x1600x24", "-nolisten", "tcp"};
+    std::vector<std::string> args{"Xvfb", "-displayfd",   fd,          "-screen",
+                                  "0",    "2560x1600x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -138,7 +139,8 @@ Places PlacesOf(const App& app) {
   Places p;
   const Scene& scene = app.ActiveScene();
   const auto widget = [&](const char* name, const ObjectRef& o) {
-    p.widgets.emplace_back(name, WidgetScreenRect(app.Scenes(), app.ScreenSize(), *o).value_or(Rect{}));
+    p.widgets.emplace_back(name,
+                           WidgetScreenRect(app.Scenes(), app.ScreenSize(), *o).value_or(Rect{}));
   };
   if (const TitleSceneDirector* t = FindTitleSceneDirector(scene)) {
     widget("VS CPU", t->buttonPve);
@@ -164,16 +166,16 @@ void ExpectSamePlaces(const Places& seen, const Places& fresh) {
   ASSERT_EQ(seen.dice.size(), fresh.dice.size());
   for (std::size_t i = 0; i < seen.widgets.size(); ++i) {
     const Rect a = seen.widgets[i].second, b = fresh.widgets[i].second;
-    EXPECT_TRUE(std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 && std::abs(a.width - b.width) < 1 &&
-                std::abs(a.height - b.height) < 1)
+    EXPECT_TRUE(std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 &&
+                std::abs(a.width - b.width) < 1 && std::abs(a.height - b.height) < 1)
         << seen.widgets[i].first << " at " << a.x << "," << a.y << " " << a.width << "x" << a.height
         << ", a fresh start has it at " << b.x << "," << b.y << " " << b.width << "x" << b.height;
   }
   for (std::size_t i = 0; i < seen.dice.size(); ++i) {
     const Vec2 a = seen.dice[i].second, b = fresh.dice[i].second;
     EXPECT_TRUE(std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1)
-        << "the die on " << seen.dice[i].first << " at " << a.x << "," << a.y << ", a fresh start has it at " << b.x
-        << "," << b.y;
+        << "the die on " << seen.dice[i].first << " at " << a.x << "," << a.y
+        << ", a fresh start has it at " << b.x << "," << b.y;
   }
 }
 
@@ -188,7 +190,8 @@ std::vector<bool> Moving(const std::vector<Picture>& frames, int margin) {
   for (const Picture& f : frames)
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (Distance(f.Pixel(x, y), first.Pixel(x, y)) > 24) moved[static_cast<std::size_t>(y * w + x)] = true;
+        if (Distance(f.Pixel(x, y), first.Pixel(x, y)) > 24)
+          moved[static_cast<std::size_t>(y * w + x)] = true;
   std::vector<bool> grown(moved.size(), false);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -202,7 +205,8 @@ std::vector<bool> Moving(const std::vector<Picture>& frames, int margin) {
 
 // The 8 x 8 blocks (picture pixels, top-left origin) in which `seen` and `fresh` differ, apart
 // from pixels that move by themselves. A block differs when a tenth of its pixels do.
-std::vector<PixelRect> DifferentBlocks(const Picture& seen, const Picture& fresh, const std::vector<bool>& moving) {
+std::vector<PixelRect> DifferentBlocks(const Picture& seen, const Picture& fresh,
+                                       const std::vector<bool>& moving) {
   constexpr int B = 8;
   std::vector<PixelRect> out;
   for (int by = 0; by < fresh.height; by += B)
@@ -331,7 +335,8 @@ class RealWindow {
   // pointer (xdotool, through XTEST).
   bool Click(Vec2 at) {
     const int x = static_cast<int>(at.x), y = ScreenSize().height - 1 - static_cast<int>(at.y);
-    return RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+    return RunProgram(
+               {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
   }
 
   // A click on a button, once it can be pressed.
@@ -357,13 +362,15 @@ class RealWindow {
 };
 
 void ExpectFreshPicture(const Seen& seen, const Fresh& fresh, const std::string& name) {
-  ASSERT_EQ(seen.picture.px.size(), fresh.still.px.size()) << name << ": no picture read from the window";
+  ASSERT_EQ(seen.picture.px.size(), fresh.still.px.size())
+      << name << ": no picture read from the window";
   const std::vector<PixelRect> blocks = DifferentBlocks(seen.picture, fresh.still, fresh.moving);
   if (!blocks.empty()) {
     const PixelRect b = blocks.front();
-    ADD_FAILURE() << name << ": the window's picture differs from a fresh start's in " << blocks.size()
-                  << " blocks of 8 x 8, the first at " << b.x0 << "," << b.y0 << "; window "
-                  << seen.picture.Save(name + "-window") << ", fresh start " << fresh.still.Save(name + "-fresh");
+    ADD_FAILURE() << name << ": the window's picture differs from a fresh start's in "
+                  << blocks.size() << " blocks of 8 x 8, the first at " << b.x0 << "," << b.y0
+                  << "; window " << seen.picture.Save(name + "-window") << ", fresh start "
+                  << fresh.still.Save(name + "-fresh");
   }
 }
 
@@ -385,8 +392,8 @@ TEST(RealWindowTest, EveryResizeShowsWhatAFreshStartAtThatSizeShows) {
     Frames(w.app(), 60);
 
     // The title: grown, shrunk, grown past the first size, square, a phone sideways, portrait.
-    for (const Size s : {Size{1600, 900}, Size{360, 640}, Size{2000, 1200}, Size{800, 800}, Size{844, 390},
-                         Size{600, 1000}, Size{1280, 720}}) {
+    for (const Size s : {Size{1600, 900}, Size{360, 640}, Size{2000, 1200}, Size{800, 800},
+                         Size{844, 390}, Size{600, 1000}, Size{1280, 720}}) {
       ASSERT_TRUE(w.Resize(s)) << "the game did not see the window become " << Name(s);
       seen.push_back(w.Look());
     }
@@ -395,15 +402,16 @@ TEST(RealWindowTest, EveryResizeShowsWhatAFreshStartAtThatSizeShows) {
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(w.Press(title->buttonPvp))
         << "no click through xdotool (scripts/deps.sh --test installs it)";
-    ASSERT_TRUE(w.FramesUntil([&] { return title->panelVSPlayer->ActiveInHierarchy(); })) << "VS PLAYER was not taken";
+    ASSERT_TRUE(w.FramesUntil([&] { return title->panelVSPlayer->ActiveInHierarchy(); }))
+        << "VS PLAYER was not taken";
     ASSERT_TRUE(w.Press(title->buttonVSPStart));
     ASSERT_TRUE(w.FramesUntil([&] { return InMatch(w.app()); })) << "START was not taken";
     SetUpMatch(w.app());
     Frames(w.app(), 60);
 
     // The match: a phone, ultra-wide, a tablet sideways, square, 16:9 and back to the first size.
-    for (const Size s : {Size{390, 844}, Size{2560, 1080}, Size{1024, 768}, Size{800, 800}, Size{1920, 1080},
-                         Size{540, 960}}) {
+    for (const Size s : {Size{390, 844}, Size{2560, 1080}, Size{1024, 768}, Size{800, 800},
+                         Size{1920, 1080}, Size{540, 960}}) {
       ASSERT_TRUE(w.Resize(s)) << "the game did not see the window become " << Name(s);
       seen.push_back(w.Look());
     }

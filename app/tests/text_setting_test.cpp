@@ -42,18 +42,27 @@ struct Shape {
 };
 
 const Shape SHAPES[] = {
-    {"Phone360x640", 360, 640},       {"Phone9x21", 360, 840},          {"Phone390x844", 390, 844},
-    {"Phone390x844Page", 1170, 2532}, {"TabletPortrait", 768, 1024},    {"TabletLandscape", 1024, 768},
-    {"Square", 800, 800},             {"PhoneSideways", 844, 390},      {"Desktop1920x1080", 1920, 1080},
+    {"Phone360x640", 360, 640},
+    {"Phone9x21", 360, 840},
+    {"Phone390x844", 390, 844},
+    {"Phone390x844Page", 1170, 2532},
+    {"TabletPortrait", 768, 1024},
+    {"TabletLandscape", 1024, 768},
+    {"Square", 800, 800},
+    {"PhoneSideways", 844, 390},
+    {"Desktop1920x1080", 1920, 1080},
     {"UltraWide2560x1080", 2560, 1080},
 };
 
 // What may not begin a line (closing brackets, stops, commas, marks, small kana, the long vowel)
 // and what may not end one (opening brackets).
-constexpr std::u32string_view NO_START = U"、。，．・：；！？ー」』）］】ぁぃぅぇぉっゃゅょァィゥェォッャュョ,.:;!?)]";
+constexpr std::u32string_view NO_START =
+    U"、。，．・：；！？ー」』）］】ぁぃぅぇぉっゃゅょァィゥェォッャュョ,.:;!?)]";
 constexpr std::u32string_view NO_END = U"「『（［【([";
 
-bool Ideographic(char32_t c) { return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF); }
+bool Ideographic(char32_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF);
+}
 bool Has(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 std::u32string_view Trim(std::u32string_view s) {
   while (!s.empty() && s.front() == U' ') s.remove_prefix(1);
@@ -66,7 +75,8 @@ std::u32string_view Trim(std::u32string_view s) {
 bool BreakBefore(std::u32string_view s, std::size_t p) {
   if (p == 0 || p >= s.size() || s[p] == U' ') return false;
   if (s[p - 1] == U' ') return true;
-  return (Ideographic(s[p - 1]) || Ideographic(s[p])) && !Has(NO_START, s[p]) && !Has(NO_END, s[p - 1]);
+  return (Ideographic(s[p - 1]) || Ideographic(s[p])) && !Has(NO_START, s[p]) &&
+         !Has(NO_END, s[p - 1]);
 }
 
 // The words of a Latin line, the characters of a Japanese one (closing punctuation going with
@@ -95,7 +105,8 @@ class TextChecks {
     std::vector<std::u32string> allLines;
     for (std::size_t start = 0;;) {
       const std::size_t nl = decoded.find(U'\n', start);
-      const std::u32string para = decoded.substr(start, nl == std::u32string::npos ? nl : nl - start);
+      const std::u32string para =
+          decoded.substr(start, nl == std::u32string::npos ? nl : nl - start);
       // An empty paragraph is an empty line.
       const std::vector<std::u32string> lines =
           para.empty() ? std::vector<std::u32string>{U""} : text_.Layout(EncodeUtf8(para), style);
@@ -108,18 +119,21 @@ class TextChecks {
     if (style.align == HAlign::Centre) CheckCentred(all, allLines, style);
   }
 
-  void CheckParagraph(std::u32string_view para, const std::vector<std::u32string>& lines, const TextStyle& style) {
+  void CheckParagraph(std::u32string_view para, const std::vector<std::u32string>& lines,
+                      const TextStyle& style) {
     // Every character in its place, breaks only where a line may break.
     std::size_t at = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::u32string& line = lines[i];
-      ASSERT_EQ(para.substr(at, line.size()), line) << "line " << i << " is not the paragraph's next part";
+      ASSERT_EQ(para.substr(at, line.size()), line)
+          << "line " << i << " is not the paragraph's next part";
       const std::size_t end = at + line.size();
       at = end;
       while (at < para.size() && para[at] == U' ') ++at;
       if (i + 1 < lines.size()) {
-        EXPECT_TRUE(BreakBefore(para, at)) << "a break inside a word or before " << EncodeUtf8(para.substr(at, 1))
-                                           << ": \"" << EncodeUtf8(line) << "\"";
+        EXPECT_TRUE(BreakBefore(para, at))
+            << "a break inside a word or before " << EncodeUtf8(para.substr(at, 1)) << ": \""
+            << EncodeUtf8(line) << "\"";
       }
       // Where the paragraph itself begins or ends is the text's own choice ("・" as a bullet).
       if (i > 0) {
@@ -145,7 +159,8 @@ class TextChecks {
         const std::u32string joined = std::u32string(Trim(std::u32string_view(prev).substr(p))) +
                                       (Ideographic(line.front()) ? U"" : U" ") + line;
         EXPECT_GT(SetWidth(joined, style), style.wrapWidth)
-            << "\"" << EncodeUtf8(line) << "\" stands alone, yet \"" << EncodeUtf8(joined) << "\" fits";
+            << "\"" << EncodeUtf8(line) << "\" stands alone, yet \"" << EncodeUtf8(joined)
+            << "\" fits";
       }
       if (i + 1 < lines.size() && Units(lines[i + 1]) > 2) {
         const std::u32string& next = lines[i + 1];
@@ -154,7 +169,8 @@ class TextChecks {
         const std::u32string joined = line + (Ideographic(next.front()) ? U"" : U" ") +
                                       std::u32string(Trim(std::u32string_view(next).substr(0, p)));
         EXPECT_GT(SetWidth(joined, style), style.wrapWidth)
-            << "\"" << EncodeUtf8(line) << "\" stands alone, yet \"" << EncodeUtf8(joined) << "\" fits";
+            << "\"" << EncodeUtf8(line) << "\" stands alone, yet \"" << EncodeUtf8(joined)
+            << "\" fits";
       }
     }
   }
@@ -163,7 +179,8 @@ class TextChecks {
   // closing bracket at its end counted by the half that holds its ink, and the box so set
   // centred in the text's picture (a space or a blank half left in would shift the line by a
   // sixth of the size or more).
-  void CheckCentred(const std::string& all, const std::vector<std::u32string>& lines, const TextStyle& style) {
+  void CheckCentred(const std::string& all, const std::vector<std::u32string>& lines,
+                    const TextStyle& style) {
     const TextImage img = text_.Render(all, style);
     ASSERT_FALSE(img.Empty());
     TextStyle single = style;
@@ -171,7 +188,8 @@ class TextChecks {
     const int lineHeight = text_.Render("A", single).height;
     // A bold glyph may reach a row into the next line's band: each band is read inside that.
     const int inside = std::max(1, lineHeight / 10);
-    const int advance = lines.size() > 1 ? (img.height - lineHeight) / static_cast<int>(lines.size() - 1) : 0;
+    const int advance =
+        lines.size() > 1 ? (img.height - lineHeight) / static_cast<int>(lines.size() - 1) : 0;
     // The leftmost and rightmost inked columns of a picture's rows [top, bottom).
     const auto ink = [](const TextImage& p, int top, int bottom) {
       std::pair<int, int> lr{p.width, -1};
@@ -186,15 +204,18 @@ class TextChecks {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::u32string& line = lines[i];
       if (line.empty()) continue;
-      EXPECT_TRUE(line.front() != U' ' && line.back() != U' ') << "\"" << EncodeUtf8(line) << "\" keeps a space";
+      EXPECT_TRUE(line.front() != U' ' && line.back() != U' ')
+          << "\"" << EncodeUtf8(line) << "\" keeps a space";
       const TextImage alone = text_.Render(EncodeUtf8(line), single);
       const auto [left0, right0] = ink(alone, 0, alone.height);
       const int top = advance * static_cast<int>(i);
       const auto [left, right] = ink(img, top + inside, top + lineHeight - inside);
       if (right0 < left0 || right < left) continue;
       const float boxLeft = static_cast<float>(left - left0);
-      const float off = boxLeft + static_cast<float>(alone.width) * 0.5f - static_cast<float>(img.width) * 0.5f;
-      EXPECT_LE(std::abs(off), 1.0f) << "\"" << EncodeUtf8(line) << "\" sits " << off << " px off centre";
+      const float off =
+          boxLeft + static_cast<float>(alone.width) * 0.5f - static_cast<float>(img.width) * 0.5f;
+      EXPECT_LE(std::abs(off), 1.0f)
+          << "\"" << EncodeUtf8(line) << "\" sits " << off << " px off centre";
       if (Has(U"、。，．」』）", line.back())) {
         EXPECT_LE(alone.width - 1 - right0, style.pixelSize / 5)
             << "\"" << EncodeUtf8(line) << "\" keeps the blank half of its last character";
@@ -217,9 +238,10 @@ class TextSettingTest : public ::testing::TestWithParam<Shape> {
     int texts = 0;
     for (const WidgetDraw& w : view.widgets) {
       if (w.kind != WidgetKind::Text || w.text.empty()) continue;
-      TextStyle style =
-          WidgetTextStyle(w.fontSize, w.local.width, w.canvasScale, w.alignment, w.bold, w.face, w.lineSpacing);
-      style.face = game_.backend->text().Resolve(style.face, w.text);  // the face the whole text is drawn in
+      TextStyle style = WidgetTextStyle(w.fontSize, w.local.width, w.canvasScale, w.alignment,
+                                        w.bold, w.face, w.lineSpacing);
+      style.face =
+          game_.backend->text().Resolve(style.face, w.text);  // the face the whole text is drawn in
       TextChecks(game_.backend->text()).Check(w.text, style, where);
       ++texts;
     }
@@ -297,11 +319,13 @@ TEST_P(TextSettingTest, TheResultsAndTheDialog) {
     const char* board;
     GridPos from, to;  // white's move; none when the board is already over
   };
-  const Ending endings[] = {{"4b3/5/2b12/5/w11w22", {2, 0}, {2, 2}}, {"b2b4b1b3b5/5/5/5/w5w4w3w21", {}, {}}};
+  const Ending endings[] = {{"4b3/5/2b12/5/w11w22", {2, 0}, {2, 2}},
+                            {"b2b4b1b3b5/5/5/5/w5w4w3w21", {}, {}}};
   for (const bool japanese : {false, true})
     for (const bool vsCpu : {true, false})
       for (const Ending& e : endings) {
-        const std::string where = std::string(japanese ? "Japanese " : "English ") + (vsCpu ? "VS CPU " : "VS PLAYER ") + e.board;
+        const std::string where = std::string(japanese ? "Japanese " : "English ") +
+                                  (vsCpu ? "VS CPU " : "VS PLAYER ") + e.board;
         MatchOptions::Of(*game_.app).Choose({.JapaneseFlg = japanese, .vsCpuFlg = vsCpu});
         game_.app->Boot(MAIN_SCENE);
         GameSceneDirector* d = FindGameSceneDirector(game_.app->ActiveScene());

@@ -48,22 +48,29 @@ namespace {
 
 struct Shape {
   const char* name;
-  int width, height;  // drawable pixels
+  int width, height;       // drawable pixels
   float displayScale = 1;  // drawable pixels per window point
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 const Shape SHAPES[] = {
-    {"Phone360x640", 360, 640},         {"Phone360x800", 360, 800},
-    {"Phone9x21", 360, 840},            {"Phone390x844", 390, 844},
+    {"Phone360x640", 360, 640},
+    {"Phone360x800", 360, 800},
+    {"Phone9x21", 360, 840},
+    {"Phone390x844", 390, 844},
     {"Phone390x844HighDpi", 780, 1688, 2},
-    {"Phone540x1170", 540, 1170},       {"Reference540x960", 540, 960},
-    {"PhoneSideways844x390", 844, 390}, {"PhoneSideways640x360", 640, 360},
-    {"TabletPortrait", 768, 1024},      {"TabletLandscape", 1024, 768},
-    {"Square", 800, 800},               {"Square1080", 1080, 1080},
+    {"Phone540x1170", 540, 1170},
+    {"Reference540x960", 540, 960},
+    {"PhoneSideways844x390", 844, 390},
+    {"PhoneSideways640x360", 640, 360},
+    {"TabletPortrait", 768, 1024},
+    {"TabletLandscape", 1024, 768},
+    {"Square", 800, 800},
+    {"Square1080", 1080, 1080},
     {"Desktop1280x720", 1280, 720},
-    {"Desktop1920x1080", 1920, 1080},   {"UltraWide2560x1080", 2560, 1080},
+    {"Desktop1920x1080", 1920, 1080},
+    {"UltraWide2560x1080", 2560, 1080},
 };
 
 // Every die on its home row, the four corners included.
@@ -71,7 +78,9 @@ constexpr const char* FULL_BOARD = "b2b4b1b3b5/5/5/5/w5w4w1w3w2";
 constexpr GridPos CORNERS[] = {{0, 4}, {4, 4}, {0, 0}, {4, 0}};
 
 // A phone, held either way: its short side no longer than a phone's, in window points.
-bool IsPhone(const Shape& s) { return static_cast<float>(std::min(s.width, s.height)) / s.displayScale <= 600; }
+bool IsPhone(const Shape& s) {
+  return static_cast<float>(std::min(s.width, s.height)) / s.displayScale <= 600;
+}
 bool IsUprightPhone(const Shape& s) { return IsPhone(s) && s.height > s.width; }
 
 bool CoversWindow(const Rect& r, Vec2 size) {
@@ -79,9 +88,10 @@ bool CoversWindow(const Rect& r, Vec2 size) {
          std::abs(r.height - size.y) < 0.5f;
 }
 std::string Describe(const Rect& r) {
-  std::ostringstream os;  // not "(" + std::to_string(...): GCC 12 at -O3 misreads that as an overlapping copy
-  os << "(" << static_cast<int>(r.x) << "," << static_cast<int>(r.y) << " " << static_cast<int>(r.width) << "x"
-     << static_cast<int>(r.height) << ")";
+  std::ostringstream
+      os;  // not "(" + std::to_string(...): GCC 12 at -O3 misreads that as an overlapping copy
+  os << "(" << static_cast<int>(r.x) << "," << static_cast<int>(r.y) << " "
+     << static_cast<int>(r.width) << "x" << static_cast<int>(r.height) << ")";
   return os.str();
 }
 
@@ -104,7 +114,9 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     backend_.reset();
   }
 
-  Vec2 Size() const { return {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)}; }
+  Vec2 Size() const {
+    return {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)};
+  }
   Rect Window() const { return {0, 0, Size().x, Size().y}; }
   void Frames(int n = 1, float dt = 1.0f / 60) {
     for (int i = 0; i < n; ++i) app_->RunFrame(dt);
@@ -160,11 +172,12 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
   // Inside the window and clear of every rectangle of `widgets`, above the banner strip.
   void ExpectClear(const Rect& r, const std::vector<Rect>& widgets, const std::string& what) const {
     const Rect w = Window();
-    EXPECT_TRUE(r.x >= w.x - 0.5f && r.y >= BannerHeight(Size()) - 0.5f && r.x + r.width <= w.width + 0.5f &&
-                r.y + r.height <= w.height + 0.5f)
+    EXPECT_TRUE(r.x >= w.x - 0.5f && r.y >= BannerHeight(Size()) - 0.5f &&
+                r.x + r.width <= w.width + 0.5f && r.y + r.height <= w.height + 0.5f)
         << what << " " << Describe(r) << " leaves the window " << Describe(w);
     for (const Rect& b : widgets)
-      EXPECT_FALSE(r.Inflated(-0.5f).Overlaps(b)) << what << " " << Describe(r) << " over " << Describe(b);
+      EXPECT_FALSE(r.Inflated(-0.5f).Overlaps(b))
+          << what << " " << Describe(r) << " over " << Describe(b);
   }
 
   // How big a die shows at `centre`: the screen length of a unit across the view, which for
@@ -175,9 +188,11 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
   }
 
   // The die held up on its tile, then rolled from there: held, it stays whole inside the
-  // window and clear of the widgets; it shows at most 1.5 times its resting size held and 2 times at the roll's top,
-  // and the top stays in the window but for what a corner may push past the edge.
-  void ExpectHeldAndRollingSizes(UnitController& die, const std::vector<Rect>& widgets, const std::string& name) {
+  // window and clear of the widgets; it shows at most 1.5 times its resting size held and 2 times
+  // at the roll's top, and the top stays in the window but for what a corner may push past the
+  // edge.
+  void ExpectHeldAndRollingSizes(UnitController& die, const std::vector<Rect>& widgets,
+                                 const std::string& name) {
     const float resting = ShownSize(die.object().Position());
     die.SelectUnit(true);
     Frames();
@@ -192,7 +207,8 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
       top = std::max(top, ShownSize(die.object().Position()));
       const auto centre = app_->WorldToScreen(die.object().Position());
       ASSERT_TRUE(centre.has_value());
-      EXPECT_TRUE(Window().Contains(*centre)) << name << " rolling, its middle at " << centre->x << "," << centre->y;
+      EXPECT_TRUE(Window().Contains(*centre))
+          << name << " rolling, its middle at " << centre->x << "," << centre->y;
     }
     EXPECT_LE(top, resting * 2.0f) << name;
     EXPECT_GT(top, held) << name;
@@ -223,7 +239,8 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
       style.lineSpacing = w.lineSpacing;
       const TextImage img = backend_->text().Render(w.text, style);
       // A line the text ends with a space keeps the space's room (a third of the size) at its end.
-      EXPECT_LE(img.width, style.wrapWidth + style.pixelSize / 3) << where << ": \"" << w.text << "\" is too wide";
+      EXPECT_LE(img.width, style.wrapWidth + style.pixelSize / 3)
+          << where << ": \"" << w.text << "\" is too wide";
       EXPECT_LE(img.height, static_cast<int>(std::lround(w.local.height * w.canvasScale)) + 1)
           << where << ": \"" << w.text << "\" is too tall for its box";
     }
@@ -237,19 +254,24 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     int seen = 0;
     for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
       auto* button = w.object->GetComponent<Button>();
-      if (!w.visible || !button || !button->IsClickable() || CoversWindow(w.screenBounds, Size())) continue;
+      if (!w.visible || !button || !button->IsClickable() || CoversWindow(w.screenBounds, Size()))
+        continue;
       if (!app_->PressPoint(*w.object)) continue;  // under the dialog
       ++seen;
       const auto* image = w.object->GetComponent<Image>();
-      const bool arrow = image && (image->sprite == Sprite::ArrowLeft || image->sprite == Sprite::ArrowRight);
+      const bool arrow =
+          image && (image->sprite == Sprite::ArrowLeft || image->sprite == Sprite::ArrowRight);
       const float breath = w.object->transform.localScale.y;
-      const float points = (arrow ? w.screenBounds.height / breath * 0.9f : w.screenBounds.height) / GetParam().displayScale;
-      EXPECT_GE(points, arrow ? 40 : 44) << where << ": " << w.object->name() << " is " << points << " points tall";
+      const float points = (arrow ? w.screenBounds.height / breath * 0.9f : w.screenBounds.height) /
+                           GetParam().displayScale;
+      EXPECT_GE(points, arrow ? 40 : 44)
+          << where << ": " << w.object->name() << " is " << points << " points tall";
       const Rect r = w.screenBounds.Inflated(-2);
       for (const Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y}, Vec2{r.x, r.y + r.height},
                                 Vec2{r.x + r.width, r.y + r.height}})
         EXPECT_EQ(HitTestUi(app_->Scenes(), Size(), corner).button, button)
-            << where << ": a press on the edge of " << w.object->name() << " at " << corner.x << "," << corner.y;
+            << where << ": a press on the edge of " << w.object->name() << " at " << corner.x << ","
+            << corner.y;
     }
     EXPECT_GT(seen, 0) << where;
   }
@@ -263,7 +285,8 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
 class MatchShapeTest : public WindowShapeTest {
  protected:
   void Boot(bool vsCpu, int playerTurnNum) {
-    MatchOptions::Of(*app_).Choose({.vsCpuFlg = vsCpu, .playerTurnNum = playerTurnNum, .diceTypeFlg = false});
+    MatchOptions::Of(*app_).Choose(
+        {.vsCpuFlg = vsCpu, .playerTurnNum = playerTurnNum, .diceTypeFlg = false});
     app_->Boot(MAIN_SCENE);
     d = FindGameSceneDirector(app_->ActiveScene());
     ASSERT_NE(d, nullptr);
@@ -295,16 +318,20 @@ TEST_P(MatchShapeTest, TheBoardFillsItsRoomClearOfTheTextsAndButtons) {
     if (IsUprightPhone(GetParam())) {
       EXPECT_GE(board.width, 0.85f * Size().x) << Describe(board);
     } else {
-      EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y)) << Describe(board);
+      EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y))
+          << Describe(board);
     }
     // Centred in its room, as near as the dice standing up from its tiles and the held dice
     // let it be.
     const Rect room = app_->ActiveScene().Find("Layout")->GetComponent<BoardLayout>()->Room();
-    EXPECT_NEAR(board.Centre().x, room.Centre().x, room.width * 0.05f) << "board " << Describe(board) << " room " << Describe(room);
-    EXPECT_NEAR(board.Centre().y, room.Centre().y, room.height * 0.05f) << "board " << Describe(board) << " room " << Describe(room);
+    EXPECT_NEAR(board.Centre().x, room.Centre().x, room.width * 0.05f)
+        << "board " << Describe(board) << " room " << Describe(room);
+    EXPECT_NEAR(board.Centre().y, room.Centre().y, room.height * 0.05f)
+        << "board " << Describe(board) << " room " << Describe(room);
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
-        ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile " + std::to_string(x) + "," + std::to_string(y));
+        ExpectClear(MeshRect(*d->tiles[x][y]), widgets,
+                    "tile " + std::to_string(x) + "," + std::to_string(y));
         if (UnitController* die = At({x, y})) ExpectClear(DieRect(*die), widgets, "resting die");
       }
   }
@@ -323,7 +350,8 @@ TEST_P(MatchShapeTest, AHeldDieStaysInTheWindowOnEveryCellAtItsSizes) {
       for (int y = 0; y < TILE_Y; ++y) {
         const Vec3 cell = CellPosition({x, y});
         die.object().SetPosition({cell.x, UnitController::PUT_HEIGHT, cell.z});
-        ExpectHeldAndRollingSizes(die, widgets, "die on " + std::to_string(x) + "," + std::to_string(y));
+        ExpectHeldAndRollingSizes(die, widgets,
+                                  "die on " + std::to_string(x) + "," + std::to_string(y));
       }
   }
 }
@@ -337,11 +365,13 @@ TEST_P(MatchShapeTest, ATapOnEachCornerTileChoosesThatTilesDie) {
     ASSERT_TRUE(d->WaitingForTap());
     // Black's corners are looked at, white's (to move) chosen.
     for (const GridPos c : CORNERS) {
-      const auto centre = app_->WorldToScreen({CellPosition(c).x, TILE_HEIGHT / 2, CellPosition(c).z});
+      const auto centre =
+          app_->WorldToScreen({CellPosition(c).x, TILE_HEIGHT / 2, CellPosition(c).z});
       ASSERT_TRUE(centre.has_value());
       TapAt(*centre);
       Frames(4, 0.05f);  // read, then the tap's wait
-      EXPECT_EQ(d->selectUnit, At(c)) << "tapped " << c.x << "," << c.y << " at " << centre->x << "," << centre->y;
+      EXPECT_EQ(d->selectUnit, At(c))
+          << "tapped " << c.x << "," << c.y << " at " << centre->x << "," << centre->y;
     }
   }
 }
@@ -368,10 +398,13 @@ TEST_P(MatchShapeTest, ATapOnAHeldDiesPictureRollsIt) {
     std::optional<Vec2> point, overTile;
     for (int i = 1; i < 24; ++i)
       for (int j = 1; j < 24; ++j) {
-        const Vec2 p{picture.x + picture.width * static_cast<float>(i) / 24, picture.y + picture.height * static_cast<float>(j) / 24};
+        const Vec2 p{picture.x + picture.width * static_cast<float>(i) / 24,
+                     picture.y + picture.height * static_cast<float>(j) / 24};
         const std::vector<RayHit> hits = app_->RaycastAll(p);
         if (hits.empty() || hits.front().object.get() != &die->object()) continue;
-        const auto tile = std::find_if(hits.begin(), hits.end(), [](const RayHit& h) { return h.name.find("Tile") != std::string::npos; });
+        const auto tile = std::find_if(hits.begin(), hits.end(), [](const RayHit& h) {
+          return h.name.find("Tile") != std::string::npos;
+        });
         if (tile == hits.end()) {
           point = p;
         } else if (tile->object.get() != d->tiles[cell.x][cell.y].get()) {
@@ -379,13 +412,15 @@ TEST_P(MatchShapeTest, ATapOnAHeldDiesPictureRollsIt) {
         }
       }
     if (overTile) point = overTile;
-    ASSERT_TRUE(point.has_value()) << "column " << column << ": the held die covers nothing but its own tile";
+    ASSERT_TRUE(point.has_value())
+        << "column " << column << ": the held die covers nothing but its own tile";
     if (overTile) ++overTiles;
     const std::size_t seen = app_->LogLines().size();
     TapAt(*point);
     Frames(2, 0.05f);
     const auto& log = app_->LogLines();
-    EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(seen), log.end(), "roll"), log.end())
+    EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(seen), log.end(), "roll"),
+              log.end())
         << "column " << column << " tapped at " << point->x << "," << point->y;
     EXPECT_EQ(d->selectUnit, nullptr);
     Frames(1, 2.0f);  // the roll lands
@@ -426,7 +461,8 @@ TEST_P(MatchShapeTest, TheResultStandsTogetherOverTheBoard) {
   kit::SetText(d->textInfo, "2P WIN!");
   kit::SetText(d->textUnlock, "UNLOCK Lv.9");
   kit::SetText(d->textGameSet, GameSceneDirector::gameset_Ja);
-  for (const ObjectRef& t : {d->textInfo, d->textUnlock, d->textGameSet}) kit::TextOf(t)->colour.a = 1;
+  for (const ObjectRef& t : {d->textInfo, d->textUnlock, d->textGameSet})
+    kit::TextOf(t)->colour.a = 1;
   const Rect board = BoardOnScreen(*app_);
   const std::vector<std::vector<ObjectRef>> results{
       {d->buttonRetry}, {d->buttonRetry, d->buttonNextLevel}, {d->buttonRetry, d->buttonShiftTurn}};
@@ -435,19 +471,23 @@ TEST_P(MatchShapeTest, TheResultStandsTogetherOverTheBoard) {
     Frames();
     std::vector<Rect> buttons;
     for (const ObjectRef& b : shown) buttons.push_back(WidgetRect(*b));
-    const Rect info = WidgetRect(*d->textInfo), unlock = WidgetRect(*d->textUnlock), gameSet = WidgetRect(*d->textGameSet);
+    const Rect info = WidgetRect(*d->textInfo), unlock = WidgetRect(*d->textUnlock),
+               gameSet = WidgetRect(*d->textGameSet);
     for (const Rect& r : buttons) {
       ExpectClear(r, {info, unlock, gameSet, WidgetRect(*d->buttonTitle)}, "result button");
-      EXPECT_TRUE(r.Overlaps(board) || std::abs(r.Centre().x - board.Centre().x) < board.width / 2) << Describe(r);
+      EXPECT_TRUE(r.Overlaps(board) || std::abs(r.Centre().x - board.Centre().x) < board.width / 2)
+          << Describe(r);
     }
     for (const Rect& r : {info, unlock, gameSet}) ExpectClear(r, {}, "result text");
     EXPECT_NEAR(info.Centre().x, board.Centre().x, 1);
     EXPECT_GT(gameSet.y, info.y);
     EXPECT_GT(unlock.y, buttons.front().y);
     // The 2P layout: the result turned and moved down, still over the buttons.
-    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y -= GameSceneDirector::TEXT_INFO_2P_SHIFT;
+    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y -=
+        GameSceneDirector::TEXT_INFO_2P_SHIFT;
     const Rect turned = WidgetRect(*d->textInfo);
-    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y += GameSceneDirector::TEXT_INFO_2P_SHIFT;
+    d->textInfo->GetComponent<RectTransform>()->anchoredPosition.y +=
+        GameSceneDirector::TEXT_INFO_2P_SHIFT;
     ExpectClear(turned, buttons, "the result for 2P");
     ExpectFingerSized("the result");
     for (const ObjectRef& b : shown) b->SetActive(false);
@@ -464,12 +504,14 @@ TEST_P(MatchShapeTest, TheBackdropHasNoSeamEvenInTheResultsWideView) {
   Boot(true, 0);
   d->mainCamera->GetComponent<Camera>()->fieldOfView = 80;
   for (Object* root : app_->ActiveScene().Roots())
-    if (root->name() != "Main Camera" && root->name() != "BGCol" && !root->GetComponent<Light>()) root->SetActive(false);
+    if (root->name() != "Main Camera" && root->name() != "BGCol" && !root->GetComponent<Light>())
+      root->SetActive(false);
   const Picture pic = Draw();
   for (const int tenth : {1, 3, 5, 7, 9}) {
     const int y = GetParam().height * tenth / 10;
     int worst = 0;
-    for (int x = 1; x < GetParam().width; ++x) worst = std::max(worst, Distance(pic.Pixel(x, y), pic.Pixel(x - 1, y)));
+    for (int x = 1; x < GetParam().width; ++x)
+      worst = std::max(worst, Distance(pic.Pixel(x, y), pic.Pixel(x - 1, y)));
     EXPECT_LE(worst, 3) << "row " << y << " " << pic.Save("backdrop");
   }
 }
@@ -484,9 +526,12 @@ TEST_P(MatchShapeTest, EveryTextOfTheMatchFitsItsBox) {
     kit::SetText(d->textPlayer, players[i % 2]);
     kit::SetText(d->textInfo, infos[i]);
     kit::SetText(d->textUnlock, unlocks[i]);
-    kit::SetText(d->textGameSet, i % 2 ? GameSceneDirector::gameset_Ja : GameSceneDirector::gameset_En);
-    for (const ObjectRef& t : {d->textPlayer, d->textInfo, d->textUnlock, d->textGameSet}) kit::TextOf(t)->colour.a = 1;
-    for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn}) b->SetActive(true);
+    kit::SetText(d->textGameSet,
+                 i % 2 ? GameSceneDirector::gameset_Ja : GameSceneDirector::gameset_En);
+    for (const ObjectRef& t : {d->textPlayer, d->textInfo, d->textUnlock, d->textGameSet})
+      kit::TextOf(t)->colour.a = 1;
+    for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn})
+      b->SetActive(true);
     ExpectTextsFit(infos[i]);
   }
   d->ShowDialog();
@@ -510,19 +555,22 @@ TEST_P(ResizeTest, AMatchReLaysOutInTheFrameAfterTheWindowChanges) {
     ASSERT_EQ(backend_->ScreenSize(), size);
     EXPECT_EQ(layout->Shape().landscape, size.x > size.y);
     const Rect title = WidgetRect(*d->buttonTitle);
-    EXPECT_NEAR(title.y + title.height, size.y - 20 * layout->Shape().scale, 1);  // in the window's corner
+    EXPECT_NEAR(title.y + title.height, size.y - 20 * layout->Shape().scale,
+                1);  // in the window's corner
     const Rect turn = WidgetRect(*d->textPlayer);
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
         const Rect tile = MeshRect(*d->tiles[x][y]);
-        EXPECT_TRUE(tile.x >= 0 && tile.x + tile.width <= size.x && tile.y >= 0 && tile.y + tile.height <= size.y);
+        EXPECT_TRUE(tile.x >= 0 && tile.x + tile.width <= size.x && tile.y >= 0 &&
+                    tile.y + tile.height <= size.y);
         EXPECT_FALSE(tile.Overlaps(turn)) << size.x;
         EXPECT_FALSE(tile.Overlaps(title)) << size.x;
       }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FromPortrait, ResizeTest, ::testing::Values(Shape{"Reference540x960", 540, 960}),
+INSTANTIATE_TEST_SUITE_P(FromPortrait, ResizeTest,
+                         ::testing::Values(Shape{"Reference540x960", 540, 960}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- The tutorial -------------------------------------------------------------------------
@@ -557,16 +605,19 @@ TEST_P(TutorialShapeTest, TheBoardFillsItsRoomAndEveryDieStaysClearOfTheTextsAnd
     const Rect board = BoardOnScreen(*app_);
     const float aspect = Size().x / Size().y;
     const float share = IsPhone(GetParam()) || aspect > 1.5f ? 0.65f : 0.6f;
-    EXPECT_GE(std::min(board.width, board.height), share * std::min(Size().x, Size().y)) << Describe(board);
+    EXPECT_GE(std::min(board.width, board.height), share * std::min(Size().x, Size().y))
+        << Describe(board);
     ExpectFingerSized("the tutorial");
     d->enabled = false;  // the pages would put the dice back every frame
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
         ExpectClear(MeshRect(*d->tiles[x][y]), widgets, "tile");
-        if (UnitController* die = d->UnitAt(x, y)) ExpectClear(DieRect(*die), widgets, "resting die");
+        if (UnitController* die = d->UnitAt(x, y))
+          ExpectClear(DieRect(*die), widgets, "resting die");
       }
     for (const GridPos c : CORNERS)
-      ExpectHeldAndRollingSizes(*d->UnitAt(c.x, c.y), widgets, "die on " + std::to_string(c.x) + "," + std::to_string(c.y));
+      ExpectHeldAndRollingSizes(*d->UnitAt(c.x, c.y), widgets,
+                                "die on " + std::to_string(c.x) + "," + std::to_string(c.y));
   }
 }
 
@@ -590,16 +641,19 @@ TEST_P(TutorialShapeTest, EveryPageFitsAndItsDemonstrationStaysClear) {
         for (const ObjectRef& die : d->allUnits) {
           auto* u = die->GetComponent<UnitController>();
           if (!die->activeSelf() || die->transform.localScale.x < 0.3f) continue;
-          const bool rolling = u->sq.IsPlaying() && std::abs(u->sq.Duration() - UnitController::ROLL_TIME) < 1e-3f;
+          const bool rolling =
+              u->sq.IsPlaying() && std::abs(u->sq.Duration() - UnitController::ROLL_TIME) < 1e-3f;
           if (rolling) continue;
           const Rect r = DieRect(*u);
           ExpectClear(r, widgets, "page " + std::to_string(page));
-          if (u->rb->isKinematic && u->object().Position().y > UnitController::PUT_HEIGHT + 0.5f) held.push_back(TopFace(*u));
+          if (u->rb->isKinematic && u->object().Position().y > UnitController::PUT_HEIGHT + 0.5f)
+            held.push_back(TopFace(*u));
         }
         for (std::size_t a = 0; a < held.size(); ++a)
           for (std::size_t b = a + 1; b < held.size(); ++b)
             EXPECT_FALSE(held[a].Inflated(-1).Overlaps(held[b].Inflated(-1)))
-                << "page " << page << ": held dice run together " << Describe(held[a]) << " " << Describe(held[b]);
+                << "page " << page << ": held dice run together " << Describe(held[a]) << " "
+                << Describe(held[b]);
       }
     }
   }
@@ -647,11 +701,13 @@ TEST_P(TitleShapeTest, EveryPanelStaysOnScreenAboveTheBannerAndItsTextsFit) {
     Frames(40);
     std::vector<std::pair<const Object*, Rect>> buttons;
     for (const ResolvedWidget& w : ResolveWidgets(app_->Scenes(), Size())) {
-      if (w.visible && w.object->GetComponent<Button>() && w.object->GetComponent<Button>()->IsClickable())
+      if (w.visible && w.object->GetComponent<Button>() &&
+          w.object->GetComponent<Button>()->IsClickable())
         buttons.emplace_back(w.object, w.screenBounds);
       if (!w.visible || CoversWindow(w.screenBounds, Size())) continue;  // full-window layers
       const Object& o = *w.object;
-      if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<MeshRenderer>()) continue;
+      if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<MeshRenderer>())
+        continue;
       const Rect& r = w.screenBounds;
       EXPECT_TRUE(r.x >= -0.5f && r.x + r.width <= window.width + 0.5f &&
                   r.y >= BannerHeight(Size()) - 0.5f && r.y + r.height <= window.height + 0.5f)

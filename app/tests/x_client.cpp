@@ -20,14 +20,15 @@ XClient::~XClient() {
 }
 
 void XClient::MoveResize(int x, int y, int width, int height) {
-  XMoveResizeWindow(display_, window_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XMoveResizeWindow(display_, window_, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
   XSync(display_, False);
 }
 
 std::vector<std::uint8_t> XClient::Shown(int width, int height) {
   std::vector<std::uint8_t> px;
-  XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return px;
   // A channel from its mask, whatever the visual's order.
   const auto channel = [](unsigned long v, unsigned long mask) {
@@ -42,7 +43,8 @@ std::vector<std::uint8_t> XClient::Shown(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const unsigned long v = XGetPixel(image, x, y);
-      std::uint8_t* o = px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
+      std::uint8_t* o =
+          px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
       o[0] = channel(v, image->red_mask);
       o[1] = channel(v, image->green_mask);
       o[2] = channel(v, image->blue_mask);

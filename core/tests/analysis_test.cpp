@@ -148,8 +148,7 @@ const GuardCase kGuardCases[] = {
     // Black three two columns and one row from the king at (2, 0).
     {"x first corner", "5/5/5/2w21b3/2w12", {{4, 1}}, {{2, 1}}},
     {"both corners, x first listed first", "5/5/5/2w21b3/2w11w5", {{4, 1}}, {{2, 1}, {4, 0}}},
-    {"a black die on the other path guards nothing", "5/5/5/2w21b3/2w11b5", {{4, 1}},
-     {{2, 1}}},
+    {"a black die on the other path guards nothing", "5/5/5/2w21b3/2w11b5", {{4, 1}}, {{2, 1}}},
     // A threat along the row to the king at (0, 2).
     {"row: one black die between", "5/5/w11b31b4/5/5", {{4, 2}}, {}},
     {"row: one white die between", "5/5/w11w21b4/5/5", {{4, 2}}, {{2, 2}}},

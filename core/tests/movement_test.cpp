@@ -37,10 +37,7 @@ const MoveCase kMoveCases[] = {
      {{2, 4}, {4, 2}, {2, 0}, {0, 2}, {3, 3}, {3, 1}, {1, 1}, {1, 3}}},
     // (3, 3): both paths blocked by black dice at (3, 2) and (2, 3); empty but unreachable.
     // The same dice block the straight moves to (2, 4) and (4, 2).
-    {"both paths blocked",
-     "5/2b22/2w2b21/5/5",
-     {2, 2},
-     {{2, 0}, {0, 2}, {3, 1}, {1, 1}, {1, 3}}},
+    {"both paths blocked", "5/2b22/2w2b21/5/5", {2, 2}, {{2, 0}, {0, 2}, {3, 1}, {1, 1}, {1, 3}}},
     // Only the x-first paths to (3, 3) and (3, 1) are blocked: each still listed once. The
     // blocker stands on the straight path to (4, 2), which goes.
     {"one path blocked",
@@ -48,7 +45,9 @@ const MoveCase kMoveCases[] = {
      {2, 2},
      {{2, 4}, {2, 0}, {0, 2}, {3, 3}, {3, 1}, {1, 1}, {1, 3}}},
     // Own dice on targets never count; an opposing die there is a capture.
-    {"own and opposing targets", "2w12/5/2w21b1/5/5", {2, 2},
+    {"own and opposing targets",
+     "2w12/5/2w21b1/5/5",
+     {2, 2},
      {{4, 2}, {2, 0}, {0, 2}, {3, 3}, {3, 1}, {1, 1}, {1, 3}}},
     // A die lying on no face does not move.
     {"value zero", "5/5/2w02/5/5", {2, 2}, {}},

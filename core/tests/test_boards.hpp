@@ -32,5 +32,4 @@ inline std::vector<GridPos> Cells(const UnitList& list) {
   return cells;
 }
 
-
 }  // namespace pk

@@ -4,18 +4,18 @@
 //   pipkings-match-screens OUT_DIR [--size WxH] [--lang ja|en]
 //
 // Writes figures.txt (the board's size against the window's, a tile's, the title button's, in
-// a two-player match and against the computer), selection.png (a chosen die with its range), lifted_corner.png (white's corner die
-// held up), roll_top.png (that die rolled, at the top of its jump), lifted_far_corner.png
-// (black's far corner die held up), lifted_corner_turned.png (the same for 2P's corner die with 1P playing black, the
-// board turned), enemy_range.png (an opposing die's range, 2P to move, texts turned),
-// numbers_2p.png (NUMBER faces, 2P's reading from across the device), dialog.png (the
-// return-to-title question, over a two-player match), gameset.png (the banner at its peak),
-// result_2p.png, result_2p_far_side.png (won by 2P, 1P playing black), result_cpu.png (a first
-// win), result_lose.png (a loss: RETRY alone), game_clear.png (level 9 won), last_move.png
-// (the computer's last move marked as the user's turn begins), last_move_range.png (a
-// range in a two-player match taking in a marked tile), online_away.png (against a friend far
-// away who is away just now), online_give_up.png (the TITLE button's question there) and
-// online_gave_up.png (the friend gave up). The online room is a script of the server's
+// a two-player match and against the computer), selection.png (a chosen die with its range),
+// lifted_corner.png (white's corner die held up), roll_top.png (that die rolled, at the top of its
+// jump), lifted_far_corner.png (black's far corner die held up), lifted_corner_turned.png (the same
+// for 2P's corner die with 1P playing black, the board turned), enemy_range.png (an opposing die's
+// range, 2P to move, texts turned), numbers_2p.png (NUMBER faces, 2P's reading from across the
+// device), dialog.png (the return-to-title question, over a two-player match), gameset.png (the
+// banner at its peak), result_2p.png, result_2p_far_side.png (won by 2P, 1P playing black),
+// result_cpu.png (a first win), result_lose.png (a loss: RETRY alone), game_clear.png (level 9
+// won), last_move.png (the computer's last move marked as the user's turn begins),
+// last_move_range.png (a range in a two-player match taking in a marked tile), online_away.png
+// (against a friend far away who is away just now), online_give_up.png (the TITLE button's question
+// there) and online_gave_up.png (the friend gave up). The online room is a script of the server's
 // messages, no server. The taps go
 // straight to the director's tile handling; the ray cast that turns touches into tiles has its
 // own tests.
@@ -33,9 +33,9 @@
 #include "match/main_scene.hpp"
 #include "online/online_room.hpp"
 #include "piece/board_layout.hpp"
-#include "platform/widgets.hpp"
 #include "platform/app.hpp"
 #include "platform/sdl/offscreen_shots.hpp"
+#include "platform/widgets.hpp"
 #include "shell/match_options.hpp"
 
 namespace {
@@ -112,10 +112,12 @@ struct MatchShooter : pk::Shooter {
     view.match = pk::MatchState(*pk::ParseBoardCode(board).board);
     view.match.TurnChange();
     view.present = {true, true};
-    script->push_back(pk::wire::FormatServerMessage(pk::wire::Seated{true, view.room, 0, std::string(32, '0')}));
+    script->push_back(
+        pk::wire::FormatServerMessage(pk::wire::Seated{true, view.room, 0, std::string(32, '0')}));
     script->push_back(pk::wire::FormatServerMessage(view));
     auto room = std::make_unique<pk::RoomClient>(
-        [script](const std::string&) { return std::make_unique<ScriptedSocket>(script); }, "ws://127.0.0.1/play");
+        [script](const std::string&) { return std::make_unique<ScriptedSocket>(script); },
+        "ws://127.0.0.1/play");
     room->Open(pk::wire::FirstMove::First);
     for (int i = 0; i < 3 && !room->match(); ++i) room->Update(0);
     pk::OnlineRoom::Of(app_).room = std::move(room);
@@ -134,13 +136,15 @@ struct MatchShooter : pk::Shooter {
 };
 
 // One line of figures for the match as laid out now.
-void WriteFigures(std::ofstream& out, const char* what, const pk::App& app, const GameSceneDirector& d) {
+void WriteFigures(std::ofstream& out, const char* what, const pk::App& app,
+                  const GameSceneDirector& d) {
   const pk::Vec2 screen = app.ScreenSize();
   const pk::Rect board = pk::BoardOnScreen(app);
   const auto title = pk::WidgetScreenRect(app.Scenes(), screen, *d.buttonTitle);
   const auto percent = [](float share) { return std::to_string(std::lround(share * 100)); };
-  out << what << ": board " << std::lround(board.width) << " px, " << percent(board.width / screen.x)
-      << " % of the width, " << percent(board.height / screen.y) << " % of the height; tile "
+  out << what << ": board " << std::lround(board.width) << " px, "
+      << percent(board.width / screen.x) << " % of the width, " << percent(board.height / screen.y)
+      << " % of the height; tile "
       << std::lround(board.width * pk::TILE_WIDTH / (4 + pk::TILE_WIDTH)) << " px; title button "
       << std::lround(title ? title->height : 0) << " px tall\n";
 }
@@ -275,7 +279,8 @@ int main(int argc, char** argv) {
     s.Shot("online_give_up.png");
     // The friend gives up: this player wins.
     script = s.OnlineMatch("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
-    script->push_back(pk::wire::FormatServerMessage(pk::wire::MatchEnd{0, pk::wire::EndReason::GaveUp}));
+    script->push_back(
+        pk::wire::FormatServerMessage(pk::wire::MatchEnd{0, pk::wire::EndReason::GaveUp}));
     s.ToMode(GameSceneDirector::RESULT);
     s.Seconds(4.0f);
     s.Shot("online_gave_up.png");

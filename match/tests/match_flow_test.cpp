@@ -114,12 +114,14 @@ TEST_F(MatchTest, EachPlayerReadsTheNumeralsOnTheirOwnDice) {
     int playerTurnNum;
     bool whiteFar, blackFar;
   };
-  for (const Case& c : {Case{false, 0, false, true}, Case{false, 1, true, false}, Case{true, 0, false, false},
-                        Case{true, 1, false, false}}) {
+  for (const Case& c : {Case{false, 0, false, true}, Case{false, 1, true, false},
+                        Case{true, 0, false, false}, Case{true, 1, false, false}}) {
     Boot({.vsCpu = c.vsCpu, .playerTurnNum = c.playerTurnNum, .diceDots = false});
     for (int x = 0; x < TILE_X; ++x) {
-      EXPECT_EQ(At({x, 0})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.whiteFar) << c.vsCpu;
-      EXPECT_EQ(At({x, 4})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.blackFar) << c.vsCpu;
+      EXPECT_EQ(At({x, 0})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.whiteFar)
+          << c.vsCpu;
+      EXPECT_EQ(At({x, 4})->object().GetComponent<MeshRenderer>()->readFromFarSide, c.blackFar)
+          << c.vsCpu;
     }
   }
 }
@@ -127,7 +129,8 @@ TEST_F(MatchTest, EachPlayerReadsTheNumeralsOnTheirOwnDice) {
 TEST_F(MatchTest, TwoPlayerMatchEndsOnAKingCapture) {
   BootToFirstTurn({.board = KING_IN_REACH});
   // Short effects, so that the landing sounds leave a channel free for the end chime.
-  for (int id = 1; id <= clips::COUNT; ++id) h->backend().audio().SetClipLength(AudioClip{id}, 0.05f);
+  for (int id = 1; id <= clips::COUNT; ++id)
+    h->backend().audio().SetClipLength(AudioClip{id}, 0.05f);
   EXPECT_EQ(TextOf(d->textPlayer).text, "TURN:01   1P");
   // The interface fades in with the first turn change.
   h->StepSeconds(0.4f);
@@ -288,10 +291,13 @@ TEST_P(CpuLevelMatch, PlaysThroughToTheResult) {
   const int level = GetParam();
   BootToFirstTurn({.vsCpu = true, .cpuLv = level});
   for (int guard = 0; guard < 40 && d->nowMode != D::RESULT; ++guard) {
-    if (!h->StepUntil([&] {
-          return d->nowMode == D::RESULT || (d->nowPlayer == d->playerTurn && d->nowMode == D::NORMAL &&
-                                             d->nextMode == D::NONE && d->waitTimer <= 0);
-        }, 10))
+    if (!h->StepUntil(
+            [&] {
+              return d->nowMode == D::RESULT ||
+                     (d->nowPlayer == d->playerTurn && d->nowMode == D::NORMAL &&
+                      d->nextMode == D::NONE && d->waitTimer <= 0);
+            },
+            10))
       break;
     if (d->nowMode == D::RESULT) break;
     ExpectGridConsistent();

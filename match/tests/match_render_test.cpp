@@ -57,7 +57,8 @@ class MatchRenderTest : public RenderTest {
     for (const float sx : {-1.0f, 1.0f})
       for (const float sz : {-1.0f, 1.0f}) {
         bool ticked = false;
-        for (const Vec2 arm : {Vec2{sx * along, sz * 0.5f}, Vec2{sx * 0.5f, sz * along}}) ticked |= Shows(pic, c, arm, IsMark);
+        for (const Vec2 arm : {Vec2{sx * along, sz * 0.5f}, Vec2{sx * 0.5f, sz * along}})
+          ticked |= Shows(pic, c, arm, IsMark);
         n += ticked ? 1 : 0;
       }
     return n;
@@ -81,7 +82,9 @@ class MatchRenderTest : public RenderTest {
     for (int x = 0; x < TILE_X; ++x)
       for (int y = 0; y < TILE_Y; ++y) {
         const GridPos c{x, y};
-        const auto near = [c](GridPos m) { return std::max(std::abs(c.x - m.x), std::abs(c.y - m.y)) <= 1; };
+        const auto near = [c](GridPos m) {
+          return std::max(std::abs(c.x - m.x), std::abs(c.y - m.y)) <= 1;
+        };
         if (!near(a) && !near(b)) n += TickedCorners(pic, c);
       }
     return n;
@@ -95,7 +98,8 @@ TEST_F(MatchRenderTest, ComputersLastMoveIsMarkedUntilTheUserMoves) {
   Boot("b5b4b1b3b2/5/5/5/w3w4w1w5w2");
   const GridPos from{1, 0}, to{1, 4};
   ASSERT_TRUE(ToUsersTurn());
-  ASSERT_TRUE(d->units[to.x][to.y] && d->units[to.x][to.y]->Type == 0) << "the computer played otherwise";
+  ASSERT_TRUE(d->units[to.x][to.y] && d->units[to.x][to.y]->Type == 0)
+      << "the computer played otherwise";
 
   Picture pic = Frames(1);
   EXPECT_GE(TickedCorners(pic, from), 2) << pic.Save("last_move");

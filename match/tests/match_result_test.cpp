@@ -26,8 +26,11 @@ class CpuResultTest : public MatchTest, public ::testing::WithParamInterface<Res
 
 TEST_P(CpuResultTest, ShowsTheResultAndSavesOnlyAFirstWin) {
   const ResultCase& c = GetParam();
-  BootToFirstTurn({.vsCpu = true, .playerTurnNum = c.userWhite ? 0 : 1, .cpuLv = c.level,
-                   .clearLevels = c.before, .board = KING_IN_REACH});
+  BootToFirstTurn({.vsCpu = true,
+                   .playerTurnNum = c.userWhite ? 0 : 1,
+                   .cpuLv = c.level,
+                   .clearLevels = c.before,
+                   .board = KING_IN_REACH});
   if (c.userWhite) {
     TapCell({2, 0});
     TapCell({2, 4});
@@ -59,16 +62,40 @@ TEST_P(CpuResultTest, ShowsTheResultAndSavesOnlyAFirstWin) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, CpuResultTest,
     ::testing::Values(
-        ResultCase{"first win at 4", 4, true, {2, 2, 2, 2, 1}, "WIN!", "UNLOCK Lv.5", true,
+        ResultCase{"first win at 4",
+                   4,
+                   true,
+                   {2, 2, 2, 2, 1},
+                   "WIN!",
+                   "UNLOCK Lv.5",
+                   true,
                    Levels{2, 2, 2, 2, 2, 1}},
-        ResultCase{"second win at 4", 4, true, {2, 2, 2, 2, 2, 1}, "WIN!", "NEXT Lv.5", true,
+        ResultCase{"second win at 4",
+                   4,
+                   true,
+                   {2, 2, 2, 2, 2, 1},
+                   "WIN!",
+                   "NEXT Lv.5",
+                   true,
                    std::nullopt},
-        ResultCase{"replayed lower level", 1, true, {2, 2, 2, 1}, "WIN!", "NEXT Lv.2", true,
+        ResultCase{
+            "replayed lower level", 1, true, {2, 2, 2, 1}, "WIN!", "NEXT Lv.2", true, std::nullopt},
+        ResultCase{"first win at 9",
+                   9,
+                   true,
+                   {2, 2, 2, 2, 2, 2, 2, 2, 2, 1},
+                   "WIN!",
+                   "GAME CLEAR!",
+                   false,
+                   Levels{2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+        ResultCase{"win at 9 again",
+                   9,
+                   true,
+                   {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+                   "WIN!",
+                   "GAME CLEAR!",
+                   false,
                    std::nullopt},
-        ResultCase{"first win at 9", 9, true, {2, 2, 2, 2, 2, 2, 2, 2, 2, 1}, "WIN!", "GAME CLEAR!",
-                   false, Levels{2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
-        ResultCase{"win at 9 again", 9, true, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, "WIN!", "GAME CLEAR!",
-                   false, std::nullopt},
         ResultCase{"loss", 5, false, {2, 2, 2, 2, 2, 1}, "LOSE", "CPU Lv.5", false, std::nullopt}),
     [](const ::testing::TestParamInfo<ResultCase>& param) {
       std::string n = param.param.what;

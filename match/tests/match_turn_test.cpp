@@ -42,9 +42,15 @@ TEST_F(MatchTest, SelectionFollowsTheTapsOfOneTurn) {
     ASSERT_TRUE(WaitForInput());
     const std::size_t before = s.log ? h->LogCount(s.log) : 0;
     switch (s.tap) {
-      case Tap::Tile: TapCell(s.cell); break;
-      case Tap::DieOnly: TapDieOnly(s.cell); break;
-      case Tap::Background: TapBackground(); break;
+      case Tap::Tile:
+        TapCell(s.cell);
+        break;
+      case Tap::DieOnly:
+        TapDieOnly(s.cell);
+        break;
+      case Tap::Background:
+        TapBackground();
+        break;
     }
     EXPECT_NEAR(d->waitTimer, 0.1f, 1e-6);  // every touch waits a moment
     if (s.selected) {
@@ -166,7 +172,8 @@ TEST_F(MatchTest, TappingTheSelectedDieRollsIt) {
     const int v = At({3, 0})->GetUnitValue();
     EXPECT_TRUE(v >= 1 && v <= 6);
     h->StepSeconds(1.0f);  // dropped back onto its tile's middle
-    EXPECT_LT(Length(At({3, 0})->object().Position() - Vec3{1, UnitController::PUT_HEIGHT, -2}), 1e-3);
+    EXPECT_LT(Length(At({3, 0})->object().Position() - Vec3{1, UnitController::PUT_HEIGHT, -2}),
+              1e-3);
   }
 }
 
@@ -247,7 +254,8 @@ TEST_F(MatchTest, LShapedMovesPreferTheYFirstPath) {
       EXPECT_GT(p.x, held.x + 0.05f);
       EXPECT_NEAR(p.z, held.z, 1e-4);
     }
-    ASSERT_TRUE(h->StepUntil([&] { return !die->rb->IsMoving() && !die->Dropping() && !die->sq.IsPlaying(); }, 2));
+    ASSERT_TRUE(h->StepUntil(
+        [&] { return !die->rb->IsMoving() && !die->Dropping() && !die->sq.IsPlaying(); }, 2));
     EXPECT_NEAR(die->object().Position().x, 0, 1e-4);
     EXPECT_NEAR(die->object().Position().z, -1, 1e-4);
   }

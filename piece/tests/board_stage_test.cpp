@@ -100,7 +100,8 @@ struct FitCase {
 class CameraFitTest : public ::testing::TestWithParam<FitCase> {
  protected:
   // Where the points show, with the camera placed by the fit and turned by `roll`.
-  std::vector<Vec2> Shown(const BoardCameraFit& fit, float roll, const std::vector<Vec3>& points, float lower = 0) {
+  std::vector<Vec2> Shown(const BoardCameraFit& fit, float roll, const std::vector<Vec3>& points,
+                          float lower = 0) {
     HeadlessOptions opt;
     opt.screen = GetParam().screen;
     HeadlessApp h(opt);
@@ -144,15 +145,20 @@ TEST_P(CameraFitTest, EveryPointShowsInsideItsAreaWithTheCameraAsCloseAsItCanBe)
     Rect heldShown{1e9f, 1e9f, -2e9f, -2e9f};
     for (const Vec2 p : Shown(fit, roll, HeldDicePoints())) {
       EXPECT_TRUE(Inside(p, c.held, 0.01f)) << "held " << p.x << "," << p.y << " roll " << roll;
-      heldShown = {std::min(heldShown.x, p.x), std::min(heldShown.y, p.y), std::max(heldShown.width, p.x),
+      heldShown = {std::min(heldShown.x, p.x), std::min(heldShown.y, p.y),
+                   std::max(heldShown.width, p.x),
                    std::max(heldShown.height, p.y)};  // corners, for now
     }
     // The board centred in its room, unless the held dice fill their area along that axis and
     // leave the camera no choice.
-    const Vec2 mid{(c.room.x + c.room.width / 2) * c.screen.x, (c.room.y + c.room.height / 2) * c.screen.y};
-    const Rect heldArea{c.held.x * c.screen.x, c.held.y * c.screen.y, c.held.width * c.screen.x, c.held.height * c.screen.y};
-    const bool pinnedAcross = heldShown.x < heldArea.x + 0.5f && heldShown.width > heldArea.x + heldArea.width - 0.5f;
-    const bool pinnedAlong = heldShown.y < heldArea.y + 0.5f && heldShown.height > heldArea.y + heldArea.height - 0.5f;
+    const Vec2 mid{(c.room.x + c.room.width / 2) * c.screen.x,
+                   (c.room.y + c.room.height / 2) * c.screen.y};
+    const Rect heldArea{c.held.x * c.screen.x, c.held.y * c.screen.y, c.held.width * c.screen.x,
+                        c.held.height * c.screen.y};
+    const bool pinnedAcross =
+        heldShown.x < heldArea.x + 0.5f && heldShown.width > heldArea.x + heldArea.width - 0.5f;
+    const bool pinnedAlong =
+        heldShown.y < heldArea.y + 0.5f && heldShown.height > heldArea.y + heldArea.height - 0.5f;
     if (!pinnedAcross) {
       EXPECT_NEAR((left + right) / 2, mid.x, 0.5f);
     }
@@ -162,19 +168,28 @@ TEST_P(CameraFitTest, EveryPointShowsInsideItsAreaWithTheCameraAsCloseAsItCanBe)
     EXPECT_FALSE(pinnedAcross && pinnedAlong);
     // Any closer and something leaves its area.
     bool out = false;
-    for (const Vec2 p : Shown(fit, roll, BoardPoints(), 0.05f)) out = out || !Inside(p, c.room, 0.01f);
-    for (const Vec2 p : Shown(fit, roll, HeldDicePoints(), 0.05f)) out = out || !Inside(p, c.held, 0.01f);
+    for (const Vec2 p : Shown(fit, roll, BoardPoints(), 0.05f))
+      out = out || !Inside(p, c.room, 0.01f);
+    for (const Vec2 p : Shown(fit, roll, HeldDicePoints(), 0.05f))
+      out = out || !Inside(p, c.held, 0.01f);
     EXPECT_TRUE(out) << "roll " << roll;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WindowShapes, CameraFitTest,
-    ::testing::Values(FitCase{{1080, 1920}, {0, 0, 1, 1}, {0, 0, 1, 1}},                       // the reference, all of it
-                      FitCase{{390, 844}, {0.02f, 0.2f, 0.96f, 0.6f}, {0, 0.1f, 1, 0.9f}},       // a phone, texts above and below
-                      FitCase{{1280, 720}, {0.25f, 0.08f, 0.5f, 0.9f}, {0, 0.06f, 1, 0.94f}},    // desktop, texts beside
-                      FitCase{{2560, 1080}, {0.1f, 0.1f, 0.6f, 0.85f}, {0.08f, 0.08f, 0.7f, 0.9f}},  // ultra-wide, off centre
-                      FitCase{{800, 800}, {0, 0.3f, 1, 0.4f}, {0, 0.25f, 1, 0.5f}}),              // square, a low strip
+    ::testing::Values(
+        FitCase{{1080, 1920}, {0, 0, 1, 1}, {0, 0, 1, 1}},  // the reference, all of it
+        FitCase{{390, 844},
+                {0.02f, 0.2f, 0.96f, 0.6f},
+                {0, 0.1f, 1, 0.9f}},  // a phone, texts above and below
+        FitCase{{1280, 720},
+                {0.25f, 0.08f, 0.5f, 0.9f},
+                {0, 0.06f, 1, 0.94f}},  // desktop, texts beside
+        FitCase{{2560, 1080},
+                {0.1f, 0.1f, 0.6f, 0.85f},
+                {0.08f, 0.08f, 0.7f, 0.9f}},                            // ultra-wide, off centre
+        FitCase{{800, 800}, {0, 0.3f, 1, 0.4f}, {0, 0.25f, 1, 0.5f}}),  // square, a low strip
     [](const auto& tp) { return "Case" + std::to_string(tp.index); });
 
 TEST(CameraFit, NoRoomMeansNoFitAndTheCameraStaysWhereItIs) {
@@ -263,7 +278,8 @@ TEST(BoardLayoutTest, TakesTheArrangementWithMoreRoomAndKeepsTheBoardClear) {
       EXPECT_FALSE(blocked.Contains(at)) << screen.x;
       EXPECT_GT(at.y, BannerHeight(screen)) << screen.x;
     }
-    const Rect aboveBanner = Rect{0, BannerHeight(screen), screen.x, screen.y - BannerHeight(screen)}.Inflated(0.01f);
+    const Rect aboveBanner =
+        Rect{0, BannerHeight(screen), screen.x, screen.y - BannerHeight(screen)}.Inflated(0.01f);
     for (const Vec3& p : HeldDicePoints()) {
       const Vec2 at = *h.app().WorldToScreen(p);
       EXPECT_TRUE(aboveBanner.Contains(at)) << screen.x << ": held " << at.x << "," << at.y;
@@ -296,11 +312,13 @@ TEST(BoardLayoutTest, ABalancedBoardStandsInTheWindowsMiddleWhenItCostsLittle) {
     };
   });
   h.app().Boot("Board");
-  for (const auto& [screen, middle] : {std::pair{Vec2{1920, 1080}, true}, std::pair{Vec2{1024, 768}, false}}) {
+  for (const auto& [screen, middle] :
+       {std::pair{Vec2{1920, 1080}, true}, std::pair{Vec2{1024, 768}, false}}) {
     h.backend().SetScreen(screen);
     h.Step();
     const Rect board = BoardOnScreen(h.app());
-    EXPECT_EQ(std::abs(board.Centre().x - screen.x / 2) < 1, middle) << screen.x << ": " << board.Centre().x;
+    EXPECT_EQ(std::abs(board.Centre().x - screen.x / 2) < 1, middle)
+        << screen.x << ": " << board.Centre().x;
   }
 }
 

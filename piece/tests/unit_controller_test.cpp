@@ -168,10 +168,12 @@ TEST_F(DieLineTest, AHeldDieTravelsOverTheLineOfItsTargetAndDropsAlongItOntoTheT
   const Sequence move = uc->sq;
   ASSERT_TRUE(h.StepUntil([&] { return move.IsComplete(); }, 1.0f));
   EXPECT_TRUE(uc->Dropping());
-  ASSERT_TRUE(h.StepUntil([&] {
-    EXPECT_LT(OffLine(die->Position(), foot), 1e-3f);
-    return Resting();
-  }, 2.0f));
+  ASSERT_TRUE(h.StepUntil(
+      [&] {
+        EXPECT_LT(OffLine(die->Position(), foot), 1e-3f);
+        return Resting();
+      },
+      2.0f));
   EXPECT_FALSE(uc->Dropping());
   EXPECT_LT(Length(die->Position() - foot), 1e-4f);
   EXPECT_EQ(uc->GetUnitValue(), 5);
@@ -184,10 +186,12 @@ TEST_F(DieLineTest, TheDropAlongTheLineFallsAsFastAsGravityDropsItsHeight) {
   const float height = die->Position().y - UnitController::PUT_HEIGHT;
   uc->AfterPut(die->Position());
   float fell = 0;
-  ASSERT_TRUE(h.StepUntil([&] {
-    fell += h.frameTime();
-    return Resting();
-  }, 3.0f));
+  ASSERT_TRUE(h.StepUntil(
+      [&] {
+        fell += h.frameTime();
+        return Resting();
+      },
+      3.0f));
   EXPECT_NEAR(fell, std::sqrt(2 * height / RigidBody::GRAVITY), 3 * h.frameTime());
 }
 
@@ -238,7 +242,8 @@ TEST_F(DieTest, SoundsOfPickPutAndArrival) {
   uc->PutUnit(*h.app().ActiveScene().Find("Target"), 1, 3, 2);
   h.StepSeconds(0.6f);
   // Arrival: the put, then the pick of the put-down.
-  EXPECT_EQ(Played(), (std::vector<AudioClip>{clips::Click, clips::Click, clips::Thud, clips::Click}));
+  EXPECT_EQ(Played(),
+            (std::vector<AudioClip>{clips::Click, clips::Click, clips::Thud, clips::Click}));
   h.StepSeconds(0.4f);
   uc->RollUnit();
   EXPECT_EQ(Played().back(), clips::Rattle);

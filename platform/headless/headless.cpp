@@ -18,7 +18,8 @@ int HeadlessAudio::CreateVoice() {
 }
 
 void HeadlessAudio::ReleaseVoice(int voice) {
-  if (voice >= 0 && voice < static_cast<int>(voices_.size())) voices_[static_cast<std::size_t>(voice)].live = false;
+  if (voice >= 0 && voice < static_cast<int>(voices_.size()))
+    voices_[static_cast<std::size_t>(voice)].live = false;
 }
 
 void HeadlessAudio::Play(int voice, AudioClip clip) {
@@ -30,7 +31,8 @@ void HeadlessAudio::Play(int voice, AudioClip clip) {
 }
 
 void HeadlessAudio::Stop(int voice) {
-  if (voice >= 0 && voice < static_cast<int>(voices_.size())) voices_[static_cast<std::size_t>(voice)].endsAt = -1;
+  if (voice >= 0 && voice < static_cast<int>(voices_.size()))
+    voices_[static_cast<std::size_t>(voice)].endsAt = -1;
 }
 
 bool HeadlessAudio::IsPlaying(int voice) const {
@@ -40,7 +42,8 @@ bool HeadlessAudio::IsPlaying(int voice) const {
 }
 
 void HeadlessAudio::SetVolume(int voice, float volume) {
-  if (voice >= 0 && voice < static_cast<int>(voices_.size())) voices_[static_cast<std::size_t>(voice)].volume = volume;
+  if (voice >= 0 && voice < static_cast<int>(voices_.size()))
+    voices_[static_cast<std::size_t>(voice)].volume = volume;
 }
 
 void HeadlessAudio::SetClipLength(AudioClip clip, float seconds) {
@@ -66,11 +69,13 @@ std::vector<int> HeadlessAudio::Voices() const {
 
 // --- Backend ---
 
-
-HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)), wall_(options_.wallClock) {
+HeadlessBackend::HeadlessBackend(HeadlessOptions options)
+    : options_(std::move(options)), wall_(options_.wallClock) {
   if (options_.saveFolder.empty() && !options_.noSaveFolder)
     ownFolder_ = std::make_unique<ScratchFolder>("pipkings-headless");
-  saveFolder_ = ownFolder_ ? ownFolder_->path() : options_.noSaveFolder ? std::filesystem::path() : options_.saveFolder;
+  saveFolder_ = ownFolder_              ? ownFolder_->path()
+                : options_.noSaveFolder ? std::filesystem::path()
+                                        : options_.saveFolder;
 }
 
 HeadlessBackend::~HeadlessBackend() = default;
@@ -176,7 +181,8 @@ bool HeadlessApp::StepUntil(const std::function<bool()>& done, float maxSeconds)
 
 bool HeadlessApp::StepUntilNetwork(const std::function<bool()>& done, float maxRealSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(maxRealSeconds);
-  const auto frame = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<float>(frameTime()));
+  const auto frame = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<float>(frameTime()));
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end || !app_->IsRunning()) return false;
     Step();

@@ -64,12 +64,12 @@ struct HeadlessOptions {
   std::optional<Rect> safeArea;  // default: the whole screen
   std::string language = "en";
   std::filesystem::path saveFolder;  // default: a fresh folder under the system temp folder
-  bool noSaveFolder = false;  // as the real game runs when it has nowhere private to save
+  bool noSaveFolder = false;         // as the real game runs when it has nowhere private to save
   WallTime wallClock{2026, 1, 1, 12, 0, 0, 0};
-  int frameViewEvery = 8;  // build a FrameView every n-th presented frame; 0 never
-  bool canQuit = true;     // false: like a browser page, where quitting only logs
-  std::string pagesBase;   // the game's pages' folder address (Backend::PagesBase); empty: none
-  std::string playServer;  // PlayServerUrl(): a test's own pipkings-server
+  int frameViewEvery = 8;   // build a FrameView every n-th presented frame; 0 never
+  bool canQuit = true;      // false: like a browser page, where quitting only logs
+  std::string pagesBase;    // the game's pages' folder address (Backend::PagesBase); empty: none
+  std::string playServer;   // PlayServerUrl(): a test's own pipkings-server
   std::string pageAddress;  // PageAddress(): as a page opened there (a room's link, say)
 };
 

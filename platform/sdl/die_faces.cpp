@@ -8,8 +8,10 @@
 namespace pk {
 namespace {
 
-constexpr DieLook IVORY{{0.953f, 0.929f, 0.871f}, {0.118f, 0.125f, 0.157f}, {0.784f, 0.157f, 0.216f}};
-constexpr DieLook CHARCOAL{{0.176f, 0.184f, 0.208f}, {0.937f, 0.914f, 0.855f}, {0.902f, 0.275f, 0.314f}};
+constexpr DieLook IVORY{
+    {0.953f, 0.929f, 0.871f}, {0.118f, 0.125f, 0.157f}, {0.784f, 0.157f, 0.216f}};
+constexpr DieLook CHARCOAL{
+    {0.176f, 0.184f, 0.208f}, {0.937f, 0.914f, 0.855f}, {0.902f, 0.275f, 0.314f}};
 
 float Smooth(float e0, float e1, float x) {
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -25,10 +27,14 @@ bool IsDieMaterial(Material m) {
 
 int DieMaterialIndex(Material m) {
   switch (m) {
-    case Material::DotDiceBlack: return 1;
-    case Material::NumberDiceWhite: return 2;
-    case Material::NumberDiceBlack: return 3;
-    default: return 0;
+    case Material::DotDiceBlack:
+      return 1;
+    case Material::NumberDiceWhite:
+      return 2;
+    case Material::NumberDiceBlack:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -45,8 +51,10 @@ std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& rgba, int s
   for (int y = 0; y < half; ++y)
     for (int x = 0; x < half; ++x)
       for (int c = 0; c < 4; ++c) {
-        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
-        out[static_cast<std::size_t>((y * half + x) * 4 + c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                        at(2 * x + 1, 2 * y + 1, c);
+        out[static_cast<std::size_t>((y * half + x) * 4 + c)] =
+            static_cast<std::uint8_t>((sum + 2) / 4);
       }
   return out;
 }
@@ -54,13 +62,20 @@ std::vector<std::uint8_t> HalveRgba(const std::vector<std::uint8_t>& rgba, int s
 std::vector<std::array<float, 2>> PipLayout(int value) {
   constexpr float D = 0.5f;
   switch (value) {
-    case 1: return {{0, 0}};
-    case 2: return {{-D, D}, {D, -D}};
-    case 3: return {{-D, D}, {0, 0}, {D, -D}};
-    case 4: return {{-D, D}, {D, D}, {-D, -D}, {D, -D}};
-    case 5: return {{-D, D}, {D, D}, {0, 0}, {-D, -D}, {D, -D}};
-    case 6: return {{-D, D}, {D, D}, {-D, 0}, {D, 0}, {-D, -D}, {D, -D}};
-    default: return {};
+    case 1:
+      return {{0, 0}};
+    case 2:
+      return {{-D, D}, {D, -D}};
+    case 3:
+      return {{-D, D}, {0, 0}, {D, -D}};
+    case 4:
+      return {{-D, D}, {D, D}, {-D, -D}, {D, -D}};
+    case 5:
+      return {{-D, D}, {D, D}, {0, 0}, {-D, -D}, {D, -D}};
+    case 6:
+      return {{-D, D}, {D, D}, {-D, 0}, {D, 0}, {-D, -D}, {D, -D}};
+    default:
+      return {};
   }
 }
 
@@ -105,7 +120,8 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
         const float barY = -1 + 2.0f * static_cast<float>(N - 1 - (y1 + oy)) / N - 0.12f;
         for (int j = 0; j < N; ++j)
           for (int i = 0; i < N; ++i) {
-            const float u = -1 + (static_cast<float>(i) + 0.5f) * px, v = -1 + (static_cast<float>(j) + 0.5f) * px;
+            const float u = -1 + (static_cast<float>(i) + 0.5f) * px,
+                        v = -1 + (static_cast<float>(j) + 0.5f) * px;
             const float d = std::max(std::abs(u) - 0.22f, std::abs(v - barY) - 0.035f);
             auto& c = cover[static_cast<std::size_t>(j * N + i)];
             c = std::max(c, 1 - Smooth(-px, px, d));
@@ -117,8 +133,10 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
     for (const auto& pip : PipLayout(value)) {
       // Only the pixels around the pip.
       auto toPixel = [](float f) { return static_cast<int>((f + 1) * 0.5f * N); };
-      const int i0 = std::max(0, toPixel(pip[0] - radius) - 2), i1 = std::min(N - 1, toPixel(pip[0] + radius) + 2);
-      const int j0 = std::max(0, toPixel(pip[1] - radius) - 2), j1 = std::min(N - 1, toPixel(pip[1] + radius) + 2);
+      const int i0 = std::max(0, toPixel(pip[0] - radius) - 2),
+                i1 = std::min(N - 1, toPixel(pip[0] + radius) + 2);
+      const int j0 = std::max(0, toPixel(pip[1] - radius) - 2),
+                j1 = std::min(N - 1, toPixel(pip[1] + radius) + 2);
       for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) {
           const float u = -1 + (static_cast<float>(i) + 0.5f) * px - pip[0];
@@ -139,7 +157,8 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < N; ++i) {
       const std::size_t k = static_cast<std::size_t>(j * N + i);
-      const float u = -1 + (static_cast<float>(i) + 0.5f) * px, v = -1 + (static_cast<float>(j) + 0.5f) * px;
+      const float u = -1 + (static_cast<float>(i) + 0.5f) * px,
+                  v = -1 + (static_cast<float>(j) + 0.5f) * px;
       // A slight sheen in the middle of the face, falling off towards the rounded edges.
       const float r = std::max(std::abs(u), std::abs(v));
       const float body = 1.02f - 0.06f * Smooth(0.55f, 1.0f, r);
@@ -147,8 +166,8 @@ std::vector<std::uint8_t> PaintDieFace(Material material, int value, TextRendere
         const float b = look.body[static_cast<std::size_t>(c)] * body;
         const float m = ink[static_cast<std::size_t>(c)] * shade[k];
         const float out = b + (m - b) * cover[k];
-        rgba[k * 4 + static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>(std::clamp(out, 0.0f, 1.0f) * 255.0f + 0.5f);  // rounded, as lround would
+        rgba[k * 4 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+            std::clamp(out, 0.0f, 1.0f) * 255.0f + 0.5f);  // rounded, as lround would
       }
       rgba[k * 4 + 3] = 255;
     }

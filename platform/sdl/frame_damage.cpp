@@ -13,7 +13,8 @@ PixelRect Union(PixelRect a, PixelRect b) {
 }
 
 PixelRect Intersection(PixelRect a, PixelRect b) {
-  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                    std::min(a.y1, b.y1)};
   return r.Empty() ? PixelRect{} : r;
 }
 
@@ -28,7 +29,9 @@ PixelRect BoundsBuilder::Finish(int screenWidth, int screenHeight, int margin) c
   if (x1_ < x0_ || y1_ < y0_) return {};
   // Far outside the screen (or not a number) clips to the screen edge.
   const auto clip = [](float v, int limit) {
-    return v > static_cast<float>(limit) ? limit : v < 0.0f || std::isnan(v) ? 0 : static_cast<int>(v);
+    return v > static_cast<float>(limit) ? limit
+           : v < 0.0f || std::isnan(v)   ? 0
+                                         : static_cast<int>(v);
   };
   const PixelRect r{clip(std::floor(x0_) - static_cast<float>(margin), screenWidth),
                     clip(std::floor(y0_) - static_cast<float>(margin), screenHeight),
@@ -54,12 +57,15 @@ namespace {
 
 // Merges rectangles that overlap or nearly touch, then the cheapest pairs until few are left.
 void Merge(std::vector<PixelRect>& rects, std::size_t most) {
-  const auto cost = [](PixelRect a, PixelRect b) { return Union(a, b).Area() - a.Area() - b.Area(); };
+  const auto cost = [](PixelRect a, PixelRect b) {
+    return Union(a, b).Area() - a.Area() - b.Area();
+  };
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t i = 0; i < rects.size() && !merged; ++i)
       for (std::size_t j = i + 1; j < rects.size() && !merged; ++j)
-        if (rects[i].Overlaps(rects[j]) || cost(rects[i], rects[j]) * 4 <= rects[i].Area() + rects[j].Area()) {
+        if (rects[i].Overlaps(rects[j]) ||
+            cost(rects[i], rects[j]) * 4 <= rects[i].Area() + rects[j].Area()) {
           rects[i] = Union(rects[i], rects[j]);
           rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
           merged = true;
@@ -95,7 +101,8 @@ std::vector<PixelRect> FrameDamage::Finish(int screenWidth, int screenHeight, bo
     std::size_t latest = 0;  // the last frame's position of the latest piece matched in order
     bool any = false;
     for (const Piece& p : now_) {
-      auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(p.signature, std::size_t{0}));
+      auto it =
+          std::lower_bound(index.begin(), index.end(), std::make_pair(p.signature, std::size_t{0}));
       while (it != index.end() && it->first == p.signature &&
              (matched[it->second] || !(last_[it->second].bounds == p.bounds)))
         ++it;
@@ -105,8 +112,10 @@ std::vector<PixelRect> FrameDamage::Finish(int screenWidth, int screenHeight, bo
       }
       matched[it->second] = true;
       // Drawn before a piece it used to follow: it may cover that piece differently now.
-      if (any && it->second < latest) rects.push_back(p.bounds);
-      else latest = it->second;
+      if (any && it->second < latest)
+        rects.push_back(p.bounds);
+      else
+        latest = it->second;
       any = true;
     }
     for (std::size_t i = 0; i < last_.size(); ++i)

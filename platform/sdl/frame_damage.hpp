@@ -17,7 +17,9 @@ struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   friend constexpr bool operator==(PixelRect, PixelRect) = default;
   constexpr bool Empty() const { return x1 <= x0 || y1 <= y0; }
-  constexpr long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+  constexpr long long Area() const {
+    return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0);
+  }
   constexpr bool Overlaps(PixelRect o) const {
     return !Empty() && !o.Empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
   }

@@ -67,8 +67,10 @@ struct Planner {
 
   // The point in clip space `c`, or the whole screen when it is behind the camera.
   void AddClipPoint(BoundsBuilder& b, const glm::vec4& c) const {
-    if (const std::optional<glm::vec2> p = ToPixels(c)) b.Add(p->x, p->y);
-    else AddWholeScreen(b);
+    if (const std::optional<glm::vec2> p = ToPixels(c))
+      b.Add(p->x, p->y);
+    else
+      AddWholeScreen(b);
   }
 
   // A corner of the unit cube (or of the unit plane, at y = 0) the meshes are built in.
@@ -82,16 +84,18 @@ struct Planner {
     std::array<glm::vec2, 4> q;
     constexpr float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
-      const std::optional<glm::vec2> p = ToPixels(clip * glm::vec4(corner[i][0], 0, corner[i][1], 1));
+      const std::optional<glm::vec2> p =
+          ToPixels(clip * glm::vec4(corner[i][0], 0, corner[i][1], 1));
       if (!p) return false;
       q[static_cast<std::size_t>(i)] = *p;
     }
     // Every screen corner on the inner side of every edge, with a pixel to spare.
     float turn = 0;
     for (int i = 0; i < 4; ++i) {
-      const glm::vec2 a = q[static_cast<std::size_t>(i)], b = q[static_cast<std::size_t>((i + 1) % 4)];
-      for (const glm::vec2 p : {glm::vec2(-1, -1), glm::vec2(size.x + 1, -1), glm::vec2(-1, size.y + 1),
-                                glm::vec2(size.x + 1, size.y + 1)}) {
+      const glm::vec2 a = q[static_cast<std::size_t>(i)],
+                      b = q[static_cast<std::size_t>((i + 1) % 4)];
+      for (const glm::vec2 p : {glm::vec2(-1, -1), glm::vec2(size.x + 1, -1),
+                                glm::vec2(-1, size.y + 1), glm::vec2(size.x + 1, size.y + 1)}) {
         const float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
         if (turn == 0) turn = side > 0 ? 1.0f : -1.0f;
         if (side * turn <= 0) return false;
@@ -117,11 +121,16 @@ struct Planner {
   // A vignette image straight over the backdrop and over the whole screen is shaded in the
   // backdrop's pass: one pass over the screen instead of two, the second one blended.
   bool FoldIntoBackdrop(const glm::mat4& toScreen, const Rect& r, Colour c) {
-    if (items.empty() || items.back().kind != FrameItem::Kind::Backdrop || items.back().vignette.a > 0) return false;
-    const glm::mat4 fromScreen = glm::translate(glm::mat4(1.0f), glm::vec3(-r.x - r.width * 0.5f, -r.y - r.height * 0.5f, 0)) *
-                                 glm::inverse(toScreen);
-    for (const glm::vec2 corner : {glm::vec2(0.5f, 0.5f), glm::vec2(size.x - 0.5f, 0.5f), glm::vec2(0.5f, size.y - 0.5f),
-                                   glm::vec2(size.x - 0.5f, size.y - 0.5f)}) {
+    if (items.empty() || items.back().kind != FrameItem::Kind::Backdrop ||
+        items.back().vignette.a > 0)
+      return false;
+    const glm::mat4 fromScreen =
+        glm::translate(glm::mat4(1.0f),
+                       glm::vec3(-r.x - r.width * 0.5f, -r.y - r.height * 0.5f, 0)) *
+        glm::inverse(toScreen);
+    for (const glm::vec2 corner :
+         {glm::vec2(0.5f, 0.5f), glm::vec2(size.x - 0.5f, 0.5f), glm::vec2(0.5f, size.y - 0.5f),
+          glm::vec2(size.x - 0.5f, size.y - 0.5f)}) {
       const glm::vec4 p = fromScreen * glm::vec4(corner, 0, 1);
       if (std::abs(p.x) > r.width * 0.5f || std::abs(p.y) > r.height * 0.5f) return false;
     }
@@ -155,7 +164,8 @@ struct Planner {
       if (m.material == Material::Background && m.mesh == MeshKind::Plane && CoversScreen(clip))
         backdropCovered = true;
       if (m.mesh == MeshKind::Die || IsDieMaterial(m.material))
-        casters.push_back({{glm::vec3(it.matrix[3]), 0.5f * glm::length(glm::vec3(it.matrix[0]))}, items.size() - first});
+        casters.push_back({{glm::vec3(it.matrix[3]), 0.5f * glm::length(glm::vec3(it.matrix[0]))},
+                           items.size() - first});
       depth.push_back((clip * glm::vec4(0, 0, 0, 1)).w);
       bounds.push_back(b);
       items.push_back(std::move(it));
@@ -166,8 +176,10 @@ struct Planner {
       if (tile.material != Material::Tile) continue;
       float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f, top = -1e30f;
       for (int k = 0; k < 4; ++k) {
-        const glm::vec4 c = tile.matrix * glm::vec4(k & 1 ? 0.5f : -0.5f, 0.5f, k & 2 ? 0.5f : -0.5f, 1);
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), z0 = std::min(z0, c.z), z1 = std::max(z1, c.z);
+        const glm::vec4 c =
+            tile.matrix * glm::vec4(k & 1 ? 0.5f : -0.5f, 0.5f, k & 2 ? 0.5f : -0.5f, 1);
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), z0 = std::min(z0, c.z),
+        z1 = std::max(z1, c.z);
         top = std::max(top, c.y);
       }
       tile.shadowFirst = shadows.size();
@@ -186,9 +198,11 @@ struct Planner {
     // Nearest first, so the depth test spares the shading of what lies behind.
     std::vector<std::size_t> order(items.size() - first);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
-    std::vector<FrameItem> scene(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first)),
-                            std::make_move_iterator(items.end()));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
+    std::vector<FrameItem> scene(
+        std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(items.end()));
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(first), items.end());
     if (!backdropCovered) AddScreenItem(FrameItem::Kind::Backdrop, f.camera.background);
     for (std::size_t k : order) {
@@ -200,7 +214,8 @@ struct Planner {
     }
   }
 
-  void PlanQuad(const glm::mat4& toScreen, const Rect& r, int sprite, Colour c, float pad, Signature sig = {}) {
+  void PlanQuad(const glm::mat4& toScreen, const Rect& r, int sprite, Colour c, float pad,
+                Signature sig = {}) {
     FrameItem it{FrameItem::Kind::Quad};
     it.matrix = toScreen;
     it.rect = r;
@@ -219,10 +234,12 @@ struct Planner {
   }
 
   void PlanText(const glm::mat4& toScreen, const Rect& local, float scale, const std::string& s,
-                float fontSize, TextAlign alignment, bool bold, FontFace face, float lineSpacing, Colour c) {
+                float fontSize, TextAlign alignment, bool bold, FontFace face, float lineSpacing,
+                Colour c) {
     if (s.empty() || c.a <= 0 || scale <= 0) return;
     const int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
-    const TextStyle style = WidgetTextStyle(fontSize, local.width, scale, alignment, bold, face, lineSpacing);
+    const TextStyle style =
+        WidgetTextStyle(fontSize, local.width, scale, alignment, bold, face, lineSpacing);
     if (style.pixelSize < 2) return;
     std::string key = TextKey(s, style);
     Signature sig;
@@ -232,13 +249,18 @@ struct Planner {
 
     const float tw = static_cast<float>(e.width) / scale, th = static_cast<float>(e.height) / scale;
     Rect r{0, 0, tw, th};
-    r.x = col == 0 ? local.x : col == 1 ? local.x + (local.width - tw) * 0.5f : local.x + local.width - tw;
-    r.y = row == 0 ? local.y + local.height - th : row == 1 ? local.y + (local.height - th) * 0.5f : local.y;
+    r.x = col == 0   ? local.x
+          : col == 1 ? local.x + (local.width - tw) * 0.5f
+                     : local.x + local.width - tw;
+    r.y = row == 0   ? local.y + local.height - th
+          : row == 1 ? local.y + (local.height - th) * 0.5f
+                     : local.y;
 
     // Unturned, unscaled text lands on whole pixels, so it stays crisp.
     glm::mat4 m = toScreen;
     const bool upright = std::abs(m[0][1]) < 1e-4f && std::abs(m[1][0]) < 1e-4f &&
-                         std::abs(m[0][0] - scale) < 1e-3f * scale && std::abs(m[1][1] - scale) < 1e-3f * scale;
+                         std::abs(m[0][0] - scale) < 1e-3f * scale &&
+                         std::abs(m[1][1] - scale) < 1e-3f * scale;
     if (upright) {
       const glm::vec4 o = m * glm::vec4(r.x, r.y, 0, 1);
       m[3][0] += std::round(o.x) - o.x;
@@ -260,8 +282,8 @@ struct Planner {
           break;
         }
         case WidgetKind::Text:
-          PlanText(m, w.local, w.canvasScale, w.text, w.fontSize, w.alignment, w.bold, w.face, w.lineSpacing,
-                   w.colour);
+          PlanText(m, w.local, w.canvasScale, w.text, w.fontSize, w.alignment, w.bold, w.face,
+                   w.lineSpacing, w.colour);
           break;
         case WidgetKind::Mesh: {
           FrameItem it{FrameItem::Kind::CanvasMesh};
@@ -288,21 +310,25 @@ struct Planner {
     const float h = BannerHeight(size);
     // Laid out as a bottom strip; a top strip is the same moved up, its teal edge below it.
     const glm::mat4 px = glm::translate(glm::mat4(1.0f), glm::vec3(0, b.top ? size.y - h : 0, 0));
-    PlanQuad(px, {0, 0, size.x, h}, static_cast<int>(Sprite::Rect), {0.059f, 0.078f, 0.125f, 0.97f}, 0);
-    PlanQuad(px, {0, b.top ? 0 : h - 2, size.x, 2}, static_cast<int>(Sprite::Rect), {0.165f, 0.616f, 0.561f, 1}, 0);
+    PlanQuad(px, {0, 0, size.x, h}, static_cast<int>(Sprite::Rect), {0.059f, 0.078f, 0.125f, 0.97f},
+             0);
+    PlanQuad(px, {0, b.top ? 0 : h - 2, size.x, 2}, static_cast<int>(Sprite::Rect),
+             {0.165f, 0.616f, 0.561f, 1}, 0);
     // A small die as the house mark, then the two lines of copy.
     const float icon = std::round(h * 0.5f);
     const float textWidth = size.x - icon * 2.4f;
     const float left = std::round((size.x - textWidth - icon * 1.3f) * 0.5f);
-    PlanQuad(px, {left, std::round((h - icon) * 0.5f), icon, icon}, static_cast<int>(Sprite::RoundedRect),
-             {0.953f, 0.929f, 0.871f, 1}, 0);
-    PlanQuad(px, {left + icon * 0.5f - icon * 0.11f, std::round(h * 0.5f) - icon * 0.11f, icon * 0.22f, icon * 0.22f},
+    PlanQuad(px, {left, std::round((h - icon) * 0.5f), icon, icon},
+             static_cast<int>(Sprite::RoundedRect), {0.953f, 0.929f, 0.871f, 1}, 0);
+    PlanQuad(px,
+             {left + icon * 0.5f - icon * 0.11f, std::round(h * 0.5f) - icon * 0.11f, icon * 0.22f,
+              icon * 0.22f},
              static_cast<int>(Sprite::Circle), {0.784f, 0.157f, 0.216f, 1}, 0);
     const Rect copy{left + icon * 1.3f, 0, textWidth, h};
-    PlanText(px, {copy.x, h * 0.5f, copy.width, h * 0.42f}, 1, b.headline, h * 0.3f, TextAlign::LowerLeft,
-             true, FontFace::Latin, 1, {0.50f, 0.86f, 0.81f, 1});
-    PlanText(px, {copy.x, h * 0.12f, copy.width, h * 0.36f}, 1, b.tagline, h * 0.2f, TextAlign::UpperLeft,
-             false, FontFace::Auto, 1, {0.79f, 0.82f, 0.88f, 1});
+    PlanText(px, {copy.x, h * 0.5f, copy.width, h * 0.42f}, 1, b.headline, h * 0.3f,
+             TextAlign::LowerLeft, true, FontFace::Latin, 1, {0.50f, 0.86f, 0.81f, 1});
+    PlanText(px, {copy.x, h * 0.12f, copy.width, h * 0.36f}, 1, b.tagline, h * 0.2f,
+             TextAlign::UpperLeft, false, FontFace::Auto, 1, {0.79f, 0.82f, 0.88f, 1});
   }
 };
 
@@ -314,8 +340,10 @@ void FramePlan::Plan(const FrameView& f, const BannerStrip& banner, TextTextures
   sceneDrawn = false;
   Planner p{*this, items, shadows, texts, f.screen};
   if (f.fade.a < 1) {
-    if (f.camera.valid) p.PlanScene(f);
-    else p.AddScreenItem(FrameItem::Kind::Backdrop, NAVY);
+    if (f.camera.valid)
+      p.PlanScene(f);
+    else
+      p.AddScreenItem(FrameItem::Kind::Backdrop, NAVY);
     p.PlanWidgets(f);
     if (banner.shown) p.PlanBanner(banner);
   }
@@ -327,7 +355,11 @@ std::uint64_t ViewSignature(const FrameView& f) {
   Signature sig;
   sig.Add(f.screen).Add(f.camera.valid);
   if (f.camera.valid) sig.Add(f.camera.view).Add(f.camera.projection).Add(f.camera.position);
-  return sig.Add(f.light.direction).Add(f.light.colour).Add(f.light.intensity).Add(f.light.ambient).Value();
+  return sig.Add(f.light.direction)
+      .Add(f.light.colour)
+      .Add(f.light.intensity)
+      .Add(f.light.ambient)
+      .Value();
 }
 
 }  // namespace pk

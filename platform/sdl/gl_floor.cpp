@@ -50,13 +50,15 @@ int main() {
   const long withContext = PeakKilobytes();
 
   const GLuint program = glCreateProgram();
-  glAttachShader(program, Shader(GL_VERTEX_SHADER,
-                                 "#version 330 core\n"
-                                 "void main() { vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1) - 0.5;"
-                                 " gl_Position = vec4(p, 0, 1); }"));
-  glAttachShader(program, Shader(GL_FRAGMENT_SHADER,
-                                 "#version 330 core\n"
-                                 "out vec4 colour; void main() { colour = vec4(0.1, 0.13, 0.2, 1); }"));
+  glAttachShader(program,
+                 Shader(GL_VERTEX_SHADER,
+                        "#version 330 core\n"
+                        "void main() { vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1) - 0.5;"
+                        " gl_Position = vec4(p, 0, 1); }"));
+  glAttachShader(program,
+                 Shader(GL_FRAGMENT_SHADER,
+                        "#version 330 core\n"
+                        "out vec4 colour; void main() { colour = vec4(0.1, 0.13, 0.2, 1); }"));
   glLinkProgram(program);
   glUseProgram(program);
   GLuint vao = 0;
@@ -68,9 +70,11 @@ int main() {
     SDL_GL_SwapWindow(window);
   }
   glFinish();
-  std::printf("renderer %s: peak memory %.1f MB with a window and its context, %.1f MB once one program has drawn\n",
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), static_cast<double>(withContext) / 1024.0,
-              static_cast<double>(PeakKilobytes()) / 1024.0);
+  std::printf(
+      "renderer %s: peak memory %.1f MB with a window and its context, %.1f MB once one program "
+      "has drawn\n",
+      reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+      static_cast<double>(withContext) / 1024.0, static_cast<double>(PeakKilobytes()) / 1024.0);
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -23,9 +23,9 @@ struct MeshData {
 
 // The die's faces (DieFaces) carry their pictures' right and up; the meshes map the texture's
 // s along the right and t along the up, t = 0 at the face's lower edge.
-MeshData BuildBox();                          // unit cube centred on the origin, flat faces
-MeshData BuildRoundedDie(float edgeRadius);   // unit cube with rounded edges (radius in units
-                                              // of the half size, 0..0.5)
-MeshData BuildPlane();                        // unit square in x-z, facing +y
+MeshData BuildBox();                         // unit cube centred on the origin, flat faces
+MeshData BuildRoundedDie(float edgeRadius);  // unit cube with rounded edges (radius in units
+                                             // of the half size, 0..0.5)
+MeshData BuildPlane();                       // unit square in x-z, facing +y
 
 }  // namespace pk

@@ -53,7 +53,8 @@ std::optional<ScreensCommand> ParseScreensCommand(const char* tool, int argc, ch
   return command;
 }
 
-int RunOffscreen(const char* tool, ShotSize size, const std::function<int(SdlBackend&, App&)>& run) {
+int RunOffscreen(const char* tool, ShotSize size,
+                 const std::function<int(SdlBackend&, App&)>& run) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   try {

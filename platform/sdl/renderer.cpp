@@ -30,8 +30,8 @@ constexpr std::size_t FRAMES_IN_FLIGHT = 2;
 
 constexpr int MESH_MODES = 4;  // plain, tile, backdrop, die
 constexpr int DIE_MATERIALS = 4;
-static_assert(static_cast<int>(Sprite::RoundedRect) == 1 && static_cast<int>(Sprite::Vignette) == 9 &&
-                  static_cast<int>(Sprite::Band) == 10,
+static_assert(static_cast<int>(Sprite::RoundedRect) == 1 &&
+                  static_cast<int>(Sprite::Vignette) == 9 && static_cast<int>(Sprite::Band) == 10,
               "WIDGET_FS knows the sprites by these numbers");
 
 glm::mat3 NormalMatrix(const glm::mat4& world) {
@@ -58,7 +58,9 @@ struct TextEntry {
   GLuint texture = 0;
   int width = 0, height = 0;
   std::uint64_t lastUsed = 0;
-  std::size_t Bytes() const { return texture ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0; }
+  std::size_t Bytes() const {
+    return texture ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+  }
 };
 
 }  // namespace
@@ -78,7 +80,7 @@ struct Renderer::Impl final : TextTextures {
   GLuint quadVao = 0, quadVbo = 0;
   std::array<GLuint, DIE_MATERIALS> faces{};  // painted when a material is first drawn
   std::unordered_map<std::string, TextEntry> texts;
-  std::size_t textBytes = 0;  // texture memory of `texts`
+  std::size_t textBytes = 0;                        // texture memory of `texts`
   std::array<GLsync, FRAMES_IN_FLIGHT> inFlight{};  // fences of the last submitted frames
   std::size_t nextFence = 0;
   std::uint64_t frame = 0;
@@ -89,13 +91,17 @@ struct Renderer::Impl final : TextTextures {
   bool keepsPicture = false;
   bool forgotten = true;
   FrameDamage damage;
-  std::uint64_t lastView = 0;  // what every piece depends on: screen, camera, light
+  std::uint64_t lastView = 0;         // what every piece depends on: screen, camera, light
   std::vector<PixelRect> drawnRects;  // where the last Draw shaded
 
   FramePlan plan;  // this frame's pieces
 
   Impl(TextRenderer& t, std::function<void(const std::string&)> l)
-      : text(t), log(std::move(l)), box(BuildBox()), die(BuildRoundedDie(DIE_EDGE_RADIUS)), plane(BuildPlane()) {
+      : text(t),
+        log(std::move(l)),
+        box(BuildBox()),
+        die(BuildRoundedDie(DIE_EDGE_RADIUS)),
+        plane(BuildPlane()) {
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadVbo);
@@ -130,7 +136,8 @@ struct Renderer::Impl final : TextTextures {
     for (int v = 1; v <= 6; ++v) level[static_cast<std::size_t>(v - 1)] = PaintDieFace(m, v, &text);
     int mip = 0;
     for (int n = DIE_FACE_SIZE; n >= 1; n /= 2, ++mip) {
-      glTexImage3D(GL_TEXTURE_2D_ARRAY, mip, GL_RGBA8, n, n, 6, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, mip, GL_RGBA8, n, n, 6, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   nullptr);
       for (std::size_t layer = 0; layer < level.size(); ++layer) {
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, mip, 0, 0, static_cast<GLint>(layer), n, n, 1, GL_RGBA,
                         GL_UNSIGNED_BYTE, level[layer].data());
@@ -165,9 +172,12 @@ struct Renderer::Impl final : TextTextures {
 
   const GlMesh& Geometry(MeshKind kind) const {
     switch (kind) {
-      case MeshKind::Die: return die;
-      case MeshKind::Plane: return plane;
-      default: return box;
+      case MeshKind::Die:
+        return die;
+      case MeshKind::Plane:
+        return plane;
+      default:
+        return box;
     }
   }
 
@@ -200,8 +210,8 @@ struct Renderer::Impl final : TextTextures {
     return p;
   }
 
-  void BeginMeshPass(const glm::mat4& viewProj, bool isOrtho, glm::vec3 eye, glm::vec3 lightDir, Colour colour,
-                     float intensity, float ambient) {
+  void BeginMeshPass(const glm::mat4& viewProj, bool isOrtho, glm::vec3 eye, glm::vec3 lightDir,
+                     Colour colour, float intensity, float ambient) {
     ++pass;
     meshPass.viewProj = viewProj;
     meshPass.ortho = isOrtho;
@@ -221,7 +231,8 @@ struct Renderer::Impl final : TextTextures {
     glUniform4f(p.Uniform("uColour"), colour.r, colour.g, colour.b, colour.a);
     if (mode == 1) {
       const auto count = static_cast<GLsizei>(it.shadowCount);
-      if (count > 0) glUniform4fv(p.Uniform("uShadows"), count, glm::value_ptr(plan.shadows[it.shadowFirst]));
+      if (count > 0)
+        glUniform4fv(p.Uniform("uShadows"), count, glm::value_ptr(plan.shadows[it.shadowFirst]));
       glUniform1i(p.Uniform("uShadowCount"), count);
     }
     if (mode == 3) {
@@ -243,7 +254,8 @@ struct Renderer::Impl final : TextTextures {
         glGenTextures(1, &e.texture);
         glBindTexture(GL_TEXTURE_2D, e.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.alpha.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     img.alpha.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -281,7 +293,8 @@ struct Renderer::Impl final : TextTextures {
     const auto index = static_cast<std::size_t>(it.sprite);
     auto& slot = widgetPrograms[index];
     if (!slot)
-      slot = Compile(shaders::WIDGET_VS, shaders::WIDGET_FS, "SPRITE", it.sprite == TEXT_SPRITE ? -1 : it.sprite);
+      slot = Compile(shaders::WIDGET_VS, shaders::WIDGET_FS, "SPRITE",
+                     it.sprite == TEXT_SPRITE ? -1 : it.sprite);
     GlProgram& p = *slot;
     p.Use();
     if (widgetStamp[index] != pass) {
@@ -313,8 +326,10 @@ struct Renderer::Impl final : TextTextures {
     // light for interface meshes: from the upper left, in front of the screen.
     BeginMeshPass(ortho * glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)), true, {0, 0, -1},
                   {0.45f, -0.6f, 0.65f}, {1, 1, 1, 1}, 0.85f, 0.42f);
-    if (it.colour.a >= 1.0f) glDisable(GL_BLEND);
-    else glEnable(GL_BLEND);
+    if (it.colour.a >= 1.0f)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
     DrawMesh(it, it.colour);
   }
 
@@ -343,8 +358,8 @@ struct Renderer::Impl final : TextTextures {
             CullFarSides();
             BeginMeshPass(plan.viewProj, false,
                           {f.camera.position.x, f.camera.position.y, f.camera.position.z},
-                          {f.light.direction.x, f.light.direction.y, f.light.direction.z}, f.light.colour,
-                          f.light.intensity, f.light.ambient);
+                          {f.light.direction.x, f.light.direction.y, f.light.direction.z},
+                          f.light.colour, f.light.intensity, f.light.ambient);
             state = State::Scene;
           }
           DrawMesh(it, it.colour);
@@ -386,7 +401,8 @@ struct Renderer::Impl final : TextTextures {
     while (textBytes > TEXT_CACHE_BYTES) {
       auto oldest = texts.end();
       for (auto it = texts.begin(); it != texts.end(); ++it)
-        if (it->second.lastUsed < frame && (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
+        if (it->second.lastUsed < frame &&
+            (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
           oldest = it;
       if (oldest == texts.end()) return;
       DropText(oldest);
@@ -418,7 +434,8 @@ struct Renderer::Impl final : TextTextures {
     const bool whole = redraw == Redraw::Whole || forgotten || view != lastView;
     for (const FrameItem& it : plan.items) damage.Add(it.signature, it.bounds);
     drawnRects = damage.Finish(static_cast<int>(size.x), static_cast<int>(size.y), whole);
-    if (!drawnRects.empty() && !keepsPicture) drawnRects = {{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)}};
+    if (!drawnRects.empty() && !keepsPicture)
+      drawnRects = {{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)}};
     lastView = view;
     forgotten = false;
     Sweep();
@@ -449,7 +466,9 @@ void Renderer::SetKeepsPicture(bool keeps) {
 
 void Renderer::ForgetPicture() { impl_->forgotten = true; }
 
-bool Renderer::Draw(const FrameView& frame, const BannerStrip& banner) { return impl_->Draw(frame, banner); }
+bool Renderer::Draw(const FrameView& frame, const BannerStrip& banner) {
+  return impl_->Draw(frame, banner);
+}
 
 long long Renderer::LastDrawnPixels() const {
   long long pixels = 0;
@@ -476,7 +495,8 @@ std::size_t Renderer::CachedTextBytes() const { return impl_->textBytes; }
 std::size_t Renderer::TextCacheBudget() { return TEXT_CACHE_BYTES; }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) const {
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                               4);
   if (px.empty()) return px;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());

@@ -51,7 +51,8 @@ void SdlAudio::Synthesise(int id) {
     pcm.push_back(s);
   }
   if (open_)
-    chunks_[id] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
+    chunks_[id] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()),
+                                    static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
 }
 
 bool SdlAudio::SynthesiseNext() {
@@ -119,7 +120,8 @@ bool SdlAudio::IsPlaying(int voice) const {
 void SdlAudio::SetVolume(int voice, float volume) {
   if (!Valid(voice)) return;
   voices_[voice].volume = std::clamp(volume, 0.0f, 1.0f);
-  if (open_) Mix_Volume(voice, static_cast<int>(std::lround(voices_[voice].volume * MIX_MAX_VOLUME)));
+  if (open_)
+    Mix_Volume(voice, static_cast<int>(std::lround(voices_[voice].volume * MIX_MAX_VOLUME)));
 }
 
 }  // namespace pk

@@ -27,7 +27,8 @@ namespace {
 void SetGlAttributes(bool gles, int samples) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gles ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -57,7 +58,8 @@ SDL_Point WindowSize(const SdlOptions& options) {
   SDL_Rect usable;
   if (options.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
     // Keep the portrait shape on a display too small for the default size.
-    const double fit = std::min({1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
+    const double fit = std::min(
+        {1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
     if (fit > 0.2) {
       w = static_cast<int>(w * fit);
       h = static_cast<int>(h * fit);
@@ -87,7 +89,8 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
     log("save: " + why + "; the game plays on without saving");
     return {};
   }
-  const std::string noData = "save: no per-user data folder (neither XDG_DATA_HOME nor HOME is an absolute path)";
+  const std::string noData =
+      "save: no per-user data folder (neither XDG_DATA_HOME nor HOME is an absolute path)";
   // Named for the user, so that players of one machine never share it, and private, so that
   // nobody else can plant files or links in it.
   const fs::path fallback = TempFolder() / ("pipkings-" + std::to_string(::geteuid()));
@@ -95,12 +98,15 @@ std::filesystem::path ChooseSaveFolder(const std::filesystem::path& asked,
     log(noData + ", using " + fallback.string());
     return fallback;
   }
-  log(noData + " and no private one under the temp folder (" + why + "); the game plays on without saving");
+  log(noData + " and no private one under the temp folder (" + why +
+      "); the game plays on without saving");
   return {};
 }
 
 SdlBackend::SdlBackend(SdlOptions options, std::unique_ptr<SdlHost> host)
-    : options_(std::move(options)), host_(std::move(host)), log_([this](const std::string& line) { WriteLog(line); }) {
+    : options_(std::move(options)),
+      host_(std::move(host)),
+      log_([this](const std::string& line) { WriteLog(line); }) {
   if (StartProfile::Wanted()) startProfile_ = std::make_unique<StartProfile>();
   const std::string driver = StartVideo();
   StartClock();
@@ -121,7 +127,7 @@ void SdlBackend::Mark(const char* phase) {
 std::string SdlBackend::StartVideo() {
   LimitRasteriserThreads();
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");   // a mouse click is not also a touch
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse click is not also a touch
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses also plays
@@ -158,7 +164,8 @@ bool SdlBackend::OpenWindow(int w, int h) {
   vsync_ = host_->SetUpWindow(window_);
   Mark("window");
   SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    refreshRate_ = mode.refresh_rate;
   UpdateDrawableSize();
   return software;
 }
@@ -167,7 +174,8 @@ bool SdlBackend::MakeWindow(int w, int h, int samples) {
   CloseWindow();
   SetGlAttributes(options_.gles, samples);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             w, h, flags);
   if (window_) gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) CloseWindow();
   return gl_ != nullptr;
@@ -194,8 +202,9 @@ void SdlBackend::StartRenderer(const std::string& driver, bool software) {
   // swap is seen to keep it (offscreen, where the swap does nothing). A Mesa that flipped
   // buffers would fail that look and get whole frames.
   x11_ = host_->Presenter(window_, driver, software, log_);
-  keepsPicture_ = (x11_ && x11_->CopiesRects()) ||
-                  (software && (driver == "x11" || driver == "offscreen") && SwapKeepsPicture([this] { Swap(); }));
+  keepsPicture_ =
+      (x11_ && x11_->CopiesRects()) || (software && (driver == "x11" || driver == "offscreen") &&
+                                        SwapKeepsPicture([this] { Swap(); }));
   renderer_->SetKeepsPicture(keepsPicture_);
   Mark("renderer");
 }
@@ -243,10 +252,14 @@ InputEvents SdlBackend::PollInput() {
         in.quitRequested = true;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quitRequested = true;
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.paused = true;
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.resumed = true;
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          in.quitRequested = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          in.paused = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          in.resumed = true;
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          UpdateDrawableSize();
         // Uncovered or shown again: the window needs the whole picture once more.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -260,12 +273,14 @@ InputEvents SdlBackend::PollInput() {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          in.pointerDowns.push_back(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          in.pointerDowns.push_back(
+              ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
       case SDL_FINGERDOWN:
         // One finger plays: a touch while another finger is down is not a tap.
         if (fingers_.empty())
-          in.pointerDowns.push_back({e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y});
+          in.pointerDowns.push_back(
+              {e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y});
         fingers_.push_back(e.tfinger.fingerId);
         break;
       case SDL_FINGERUP:
@@ -297,7 +312,8 @@ void SdlBackend::Present(const App& app) {
   BuildFrameView(app, frame_);
   frame_.screen = drawable_;
   // A window that changed size gets buffers of its new size before the frame is drawn.
-  if (x11_ && x11_->Follow(static_cast<int>(drawable_.x), static_cast<int>(drawable_.y))) renderer_->ForgetPicture();
+  if (x11_ && x11_->Follow(static_cast<int>(drawable_.x), static_cast<int>(drawable_.y)))
+    renderer_->ForgetPicture();
   // A picture to keep must be in the framebuffer, which most windows lose after a swap.
   if (capture_ && !keepsPicture_) renderer_->ForgetPicture();
   const bool drawn = renderer_->Draw(frame_, banner_);
@@ -309,7 +325,8 @@ void SdlBackend::Present(const App& app) {
   if (drawn) {
     if (!x11_) Swap();
     // After an X error the window may show less than the back buffer holds: draw it all again.
-    else if (!x11_->Show(renderer_->LastDrawnRects())) renderer_->ForgetPicture();
+    else if (!x11_->Show(renderer_->LastDrawnRects()))
+      renderer_->ForgetPicture();
     if (host_->BoundsQueuedFrames()) renderer_->FrameSubmitted();
     ++drawnFrames;
   }
@@ -328,8 +345,10 @@ void SdlBackend::Present(const App& app) {
 }
 
 void SdlBackend::Swap() {
-  if (x11_) x11_->Swap();
-  else SDL_GL_SwapWindow(window_);
+  if (x11_)
+    x11_->Swap();
+  else
+    SDL_GL_SwapWindow(window_);
 }
 
 void SdlBackend::Pace() {
@@ -354,8 +373,10 @@ WallTime SdlBackend::Now() {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return WallTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
+                  tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
 }
 
 void SdlBackend::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; }
@@ -374,7 +395,8 @@ std::string SdlBackend::SystemLanguage() {
       std::string code = l->language;
       std::transform(code.begin(), code.end(), code.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      const bool letters = std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      const bool letters =
+          std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
       if (letters && code.size() >= 2 && code.size() <= 3 && code != "posix") lang = code;
     }
     SDL_free(locales);

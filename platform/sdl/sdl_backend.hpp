@@ -41,11 +41,11 @@ Vec2 WindowPointToPixels(Vec2 point, Vec2 window, Vec2 drawable);
 struct SdlOptions {
   int width = 540;  // window size in screen points (portrait)
   int height = 960;
-  bool pace = true;   // wait to keep the frame-rate target (off for tests and benchmarks)
-  bool audio = true;  // open an audio device (off: silent channels)
+  bool pace = true;          // wait to keep the frame-rate target (off for tests and benchmarks)
+  bool audio = true;         // open an audio device (off: silent channels)
   bool fitToDisplay = true;  // shrink the window to fit a small display
-  int samples = 4;  // multisampling, when the driver offers it (never on a software rasteriser)
-  bool gles = false;  // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
+  int samples = 4;      // multisampling, when the driver offers it (never on a software rasteriser)
+  bool gles = false;    // OpenGL ES 3.0 rather than 3.3 core; always so in a page (WebGL2)
   bool canQuit = true;  // false in a page: the game has no process of its own to end
   std::filesystem::path saveFolder;  // empty: ChooseSaveFolder picks one
   std::string playServer;  // PlayServerUrl() (--server); empty: the host's DefaultPlayServer
@@ -108,8 +108,8 @@ class SdlBackend final : public Backend {
   SdlAudio& audio() { return *audio_; }
   SDL_Window* window() const { return window_; }
   X11Presenter* x11() const { return x11_.get(); }  // null unless the window is an X11 one
-  int presentedFrames = 0;  // frames shown, whether drawn or unchanged
-  int drawnFrames = 0;      // frames that changed the picture
+  int presentedFrames = 0;                          // frames shown, whether drawn or unchanged
+  int drawnFrames = 0;                              // frames that changed the picture
 
  private:
   // The start, step by step, in this order.
@@ -136,7 +136,8 @@ class SdlBackend final : public Backend {
   std::vector<std::int64_t> fingers_;  // fingers on the screen; the first one down plays
   bool vsync_ = false;
   bool keepsPicture_ = false;  // the framebuffer holds its picture from one frame to the next
-  std::unique_ptr<X11Presenter> x11_;  // shows frames in an X11 window, changed rectangles with software GL
+  std::unique_ptr<X11Presenter>
+      x11_;  // shows frames in an X11 window, changed rectangles with software GL
   int refreshRate_ = 60;
   int targetFps_ = 60;
   double nextFrameAt_ = 0;

@@ -24,8 +24,8 @@
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/scene.hpp"
-#include "platform/tween.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/tween.hpp"
 #include "platform/widgets.hpp"
 
 namespace pk {
@@ -78,8 +78,8 @@ void BuildMatchLike(Scene& s) {
       mr.material = Material::Tile;
       mr.colour = x == 1 && y > 0 && y < 4 ? Colour{0, 1, 1, 1} : Colour{0, 0, 0, 1};
     }
-  constexpr Material mats[4] = {Material::DotDiceWhite, Material::DotDiceBlack, Material::NumberDiceWhite,
-                                Material::NumberDiceBlack};
+  constexpr Material mats[4] = {Material::DotDiceWhite, Material::DotDiceBlack,
+                                Material::NumberDiceWhite, Material::NumberDiceBlack};
   for (int x = 0; x < 5; ++x)
     for (int side = 0; side < 2; ++side) {
       Object& d = s.Create("Dice");
@@ -98,16 +98,19 @@ void BuildMatchLike(Scene& s) {
   vignette.AddComponent<Image>().sprite = Sprite::Vignette;
   const Colour teal{0.165f, 0.616f, 0.561f, 1}, none{0, 0, 0, 0};
   Widget(s, canvas, {0.5f, 1}, {0, -120}, {1000, 120}, Sprite::Rect, none, "TURN:01", 96);
-  Widget(s, canvas, {0.5f, 1}, {0, -230}, {1000, 80}, Sprite::Rect, none, "サイコロを選んでください", 54);
+  Widget(s, canvas, {0.5f, 1}, {0, -230}, {1000, 80}, Sprite::Rect, none,
+         "サイコロを選んでください", 54);
   Widget(s, canvas, {0, 1}, {110, -110}, {160, 120}, Sprite::RoundedRect, teal, "TITLE", 40);
   Widget(s, canvas, {0.5f, 0.5f}, {0, 0}, {900, 220}, Sprite::Rect, none, "YOU WIN", 140);
   const char* labels[3] = {"RETRY", "NEXT LEVEL", "SHIFT TURN"};
   for (int i = 0; i < 3; ++i)
-    Widget(s, canvas, {0.5f, 0.5f}, {static_cast<float>(i - 1) * 340, -200}, {320, 120}, Sprite::RoundedRect, teal,
-           labels[i], 44);
-  constexpr Sprite marks[] = {Sprite::ArrowLeft, Sprite::Padlock, Sprite::Star, Sprite::Tick, Sprite::ArrowRight};
+    Widget(s, canvas, {0.5f, 0.5f}, {static_cast<float>(i - 1) * 340, -200}, {320, 120},
+           Sprite::RoundedRect, teal, labels[i], 44);
+  constexpr Sprite marks[] = {Sprite::ArrowLeft, Sprite::Padlock, Sprite::Star, Sprite::Tick,
+                              Sprite::ArrowRight};
   for (int i = 0; i < 5; ++i)
-    Widget(s, canvas, {0.5f, 0}, {static_cast<float>(i - 2) * 150, 320}, {90, 90}, marks[i], {1, 1, 1, 1}, "", 0);
+    Widget(s, canvas, {0.5f, 0}, {static_cast<float>(i - 2) * 150, 320}, {90, 90}, marks[i],
+           {1, 1, 1, 1}, "", 0);
   Object& die = s.CreateWidget("animationDiceWhite", canvas);
   die.GetComponent<RectTransform>()->sizeDelta = {1, 1};
   die.transform.localScale = {120, 120, 120};
@@ -121,7 +124,8 @@ void BuildMatchLike(Scene& s) {
 void Roll(Scene& s, Object& die) {
   Sequence roll = s.Tweens().NewSequence();
   const Vec3 at = die.transform.localPosition;
-  roll.Append(s.Tweens().Jump(die.ref(), at, 1.2f, 1, 0.8f)).Join(s.Tweens().Rotate(die.ref(), {360, 180, 90}, 0.8f));
+  roll.Append(s.Tweens().Jump(die.ref(), at, 1.2f, 1, 0.8f))
+      .Join(s.Tweens().Rotate(die.ref(), {360, 180, 90}, 0.8f));
   roll.SetLoops(-1, LoopType::Incremental).SetLink(die.ref());
 }
 
@@ -143,11 +147,12 @@ void BuildTitleLike(Scene& s) {
   vi.colour = {0, 0, 0, 0.55f};
   const Colour teal{0.165f, 0.616f, 0.561f, 1}, none{0, 0, 0, 0};
   Widget(s, canvas, {0.5f, 1}, {0, -310}, {1040, 200}, Sprite::Rect, none, "PIPKINGS", 156);
-  Widget(s, canvas, {0.5f, 1}, {0, -440}, {1000, 70}, Sprite::Rect, none, "DICE ON A 5x5 BOARD", 44);
+  Widget(s, canvas, {0.5f, 1}, {0, -440}, {1000, 70}, Sprite::Rect, none, "DICE ON A 5x5 BOARD",
+         44);
   const char* labels[5] = {"VS CPU", "VS PLAYER", "TUTORIAL", "CONFIG", "EXIT"};
   for (int i = 0; i < 5; ++i)
-    Widget(s, canvas, {0.5f, 0.5f}, {0, -40.0f - 160.0f * static_cast<float>(i)}, {660, 140}, Sprite::RoundedRect,
-           teal, labels[i], 64);
+    Widget(s, canvas, {0.5f, 0.5f}, {0, -40.0f - 160.0f * static_cast<float>(i)}, {660, 140},
+           Sprite::RoundedRect, teal, labels[i], 64);
   Object& die = s.CreateWidget("animationDiceWhite", canvas);
   die.GetComponent<RectTransform>()->anchoredPosition = {0, 270};
   die.GetComponent<RectTransform>()->sizeDelta = {1, 1};
@@ -155,7 +160,10 @@ void BuildTitleLike(Scene& s) {
   auto& dm = die.AddComponent<MeshRenderer>();
   dm.mesh = MeshKind::Die;
   dm.material = Material::DotDiceWhite;
-  s.Tweens().Rotate(die.ref(), {45, 405, 45}, 3).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+  s.Tweens()
+      .Rotate(die.ref(), {45, 405, 45}, 3)
+      .SetEase(Ease::Linear)
+      .SetLoops(-1, LoopType::Incremental);
 }
 
 struct Rig {
@@ -188,7 +196,8 @@ void Frames(benchmark::State& state, void (*build)(Scene&)) {
     pixels += static_cast<double>(rig.backend->renderer().LastDrawnPixels());
   }
   const Vec2 screen = rig.backend->ScreenSize();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["pixels"] = pixels / std::max<double>(1, static_cast<double>(state.iterations())) /
                              static_cast<double>(screen.x * screen.y);
 }
@@ -199,9 +208,19 @@ void BM_StillFrame(benchmark::State& state) { Frames(state, BuildMatchLike); }
 
 // Each as the game draws (cached:1) and drawn whole every frame (cached:0).
 void Register(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)->ArgName("cached")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(name, fn)
+      ->ArgName("cached")
+      ->Arg(1)
+      ->Arg(0)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark((std::string(name) + "/process").c_str(), fn)
-      ->ArgName("cached")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+      ->ArgName("cached")
+      ->Arg(1)
+      ->Arg(0)
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
 }
 
 }  // namespace

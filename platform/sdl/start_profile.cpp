@@ -28,7 +28,8 @@ double SecondsSinceProcessStart() {
   if (!(fields >> startTicks)) return 0;
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  const double started = static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double started =
+      static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
   const double up = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
   return up > started ? up - started : 0;
 }
@@ -56,7 +57,8 @@ void StartProfile::Mark(const char* phase) {
 
 std::string StartProfile::Line() const {
   std::string line = "start-up:";
-  for (const auto& [name, seconds] : phases_) line += " " + name + " " + std::to_string(Ms(seconds)) + " ms,";
+  for (const auto& [name, seconds] : phases_)
+    line += " " + name + " " + std::to_string(Ms(seconds)) + " ms,";
   line.back() = ';';
   return line + " first frame shown at " + std::to_string(Ms(sinceProcessStart_)) + " ms";
 }

@@ -55,11 +55,12 @@ float Time(std::size_t i, int rate) { return static_cast<float>(i) / static_cast
 // cosine so a ringing tail dies away rather than being cut), then scales it to SYNTH_PEAK.
 void Finish(std::vector<float>& s, int rate, float release = 0.01f) {
   const std::size_t in = std::min(s.size(), static_cast<std::size_t>(rate / 4000));  // 0.25 ms
-  const std::size_t out = std::min(s.size(), static_cast<std::size_t>(release * static_cast<float>(rate)));
-  for (std::size_t i = 0; i < in; ++i)
-    s[i] *= static_cast<float>(i) / static_cast<float>(in);
+  const std::size_t out =
+      std::min(s.size(), static_cast<std::size_t>(release * static_cast<float>(rate)));
+  for (std::size_t i = 0; i < in; ++i) s[i] *= static_cast<float>(i) / static_cast<float>(in);
   for (std::size_t i = 0; i < out; ++i)
-    s[s.size() - 1 - i] *= 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(out));
+    s[s.size() - 1 - i] *= 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> *
+                                                  static_cast<float>(i) / static_cast<float>(out));
   float peak = 0;
   for (float v : s) peak = std::max(peak, std::abs(v));
   if (peak > 0)
@@ -162,7 +163,8 @@ std::vector<float> Chime(int rate) {
   for (int k = 0; k < 3; ++k) {
     const float t0 = 0.13f * static_cast<float>(k);
     const float decay = 0.45f + 0.15f * static_cast<float>(k);
-    for (std::size_t i = static_cast<std::size_t>(t0 * static_cast<float>(rate)); i < s.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(t0 * static_cast<float>(rate)); i < s.size();
+         ++i) {
       const float t = Time(i, rate) - t0;
       const float attack = std::min(1.0f, t / 0.003f);
       float v = 0;

@@ -26,21 +26,26 @@ std::u32string_view Trim(std::u32string_view s) {
 bool IsHiragana(char32_t c) { return c >= 0x3041 && c <= 0x309F; }
 bool IsKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
 bool IsKanji(char32_t c) {
-  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c == U'々';
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || c == U'々';
 }
 bool IsFullWidthAlnum(char32_t c) {
-  return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+  return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
+         (c >= 0xFF41 && c <= 0xFF5A);
 }
 // A letter, digit or sign of a word that is not broken: everything but spaces and Japanese
 // script, full-width letters and digits included ("５×５" stays whole).
-bool IsWordChar(char32_t c) { return c != U' ' && (!IsJapaneseCodePoint(c) || IsFullWidthAlnum(c)); }
+bool IsWordChar(char32_t c) {
+  return c != U' ' && (!IsJapaneseCodePoint(c) || IsFullWidthAlnum(c));
+}
 
 bool NoLineStart(char32_t c) {
   // Closing brackets and quotes, stops and commas, middle dots, marks, small kana, the long
   // vowel and iteration marks (Japanese line breaking), and their Latin kin.
-  return std::u32string_view(U"、。，．・：；！？ー～」』）］｝〕〉》】〙〗ゝゞヽヾ々"
-                             U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ"
-                             U",.:;!?)]}%")
+  return std::u32string_view(
+             U"、。，．・：；！？ー～」』）］｝〕〉》】〙〗ゝゞヽヾ々"
+             U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ"
+             U",.:;!?)]}%")
              .find(c) != std::u32string_view::npos;
 }
 
@@ -69,7 +74,8 @@ int SetWidth(TTF_Font* font, std::u32string_view line) {
   int w = Width(font, line);
   int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
   if (!line.empty() && HalfAtLineEnd(line.back()) &&
-      TTF_GlyphMetrics32(font, static_cast<Uint32>(line.back()), &minx, &maxx, &miny, &maxy, &advance) == 0)
+      TTF_GlyphMetrics32(font, static_cast<Uint32>(line.back()), &minx, &maxx, &miny, &maxy,
+                         &advance) == 0)
     w -= advance / 2;
   return std::max(w, 0);
 }
@@ -81,9 +87,11 @@ int SetWidth(TTF_Font* font, std::u32string_view line) {
 // "勝|ち", "30|ターン") as much as a line half empty.
 double BreakCost(char32_t before, char32_t after, int width) {
   if (before == U' ' || !(IsJapaneseCodePoint(before) || IsJapaneseCodePoint(after))) return 0;
-  if (std::u32string_view(U"、。，．・！？」』）】").find(before) != std::u32string_view::npos) return 0;
+  if (std::u32string_view(U"、。，．・！？」』）】").find(before) != std::u32string_view::npos)
+    return 0;
   if (IsHiragana(before) && !IsHiragana(after)) return 0;
-  const double part = (IsKanji(before) && IsKatakana(after)) || (IsKatakana(before) && IsKanji(after)) ? 0.25 : 0.5;
+  const double part =
+      (IsKanji(before) && IsKatakana(after)) || (IsKatakana(before) && IsKanji(after)) ? 0.25 : 0.5;
   return (width * part) * (width * part);
 }
 
@@ -119,7 +127,8 @@ std::vector<std::u32string> Wrap(TTF_Font* font, std::u32string_view para, int w
       double cost = best[i].cost + slack * slack + lone * lone;
       if (j + 1 < at.size()) cost += BreakCost(para[at[j] - 1], para[at[j]], width);
       const std::size_t lines = best[i].lines + 1;
-      if (lines < best[j].lines || (lines == best[j].lines && cost < best[j].cost)) best[j] = {lines, cost, i};
+      if (lines < best[j].lines || (lines == best[j].lines && cost < best[j].cost))
+        best[j] = {lines, cost, i};
     }
   std::vector<std::u32string> lines;
   for (std::size_t j = at.size() - 1; j > 0; j = best[j].from)
@@ -136,7 +145,8 @@ std::vector<std::u32string> Lines(TTF_Font* font, const std::string& text, int w
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = view.find(U'\n', start);
-    for (auto& l : Wrap(font, view.substr(start, nl == std::u32string_view::npos ? nl : nl - start), width))
+    for (auto& l :
+         Wrap(font, view.substr(start, nl == std::u32string_view::npos ? nl : nl - start), width))
       lines.push_back(std::move(l));
     if (nl == std::u32string_view::npos) break;
     start = nl + 1;
@@ -146,8 +156,8 @@ std::vector<std::u32string> Lines(TTF_Font* font, const std::string& text, int w
 
 }  // namespace
 
-TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment, bool bold, FontFace face,
-                          float lineSpacing) {
+TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment,
+                          bool bold, FontFace face, float lineSpacing) {
   const int col = static_cast<int>(alignment) % 3;
   TextStyle style;
   style.face = face;
@@ -160,11 +170,11 @@ TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign
 }
 
 bool IsJapaneseCodePoint(char32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) ||   // CJK punctuation, hiragana, katakana
-         (c >= 0x3400 && c <= 0x4DBF) ||   // kanji extension A
-         (c >= 0x4E00 && c <= 0x9FFF) ||   // kanji
-         (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility kanji
-         (c >= 0xFF00 && c <= 0xFFEF);     // full-width and half-width forms
+  return (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, hiragana, katakana
+         (c >= 0x3400 && c <= 0x4DBF) ||  // kanji extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||  // kanji
+         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility kanji
+         (c >= 0xFF00 && c <= 0xFFEF);    // full-width and half-width forms
 }
 
 std::u32string DecodeUtf8(const std::string& s) {
@@ -255,7 +265,8 @@ TextRenderer::OpenFont* TextRenderer::Open(FontFace face, bool bold, int pixelSi
 TTF_Font* TextRenderer::Font(FontFace face, bool bold, int pixelSize) {
   OpenFont* f = Open(face, bold, pixelSize);
   if (!f) return nullptr;
-  if (f->pixelSize != pixelSize && TTF_SetFontSize(f->font, pixelSize) == 0) f->pixelSize = pixelSize;
+  if (f->pixelSize != pixelSize && TTF_SetFontSize(f->font, pixelSize) == 0)
+    f->pixelSize = pixelSize;
   return f->pixelSize == pixelSize ? f->font : nullptr;
 }
 
@@ -306,14 +317,17 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
   const std::vector<std::u32string> lines = Lines(font, text, style.wrapWidth);
 
   const int lineHeight = TTF_FontHeight(font);
-  const int advance = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));
+  const int advance =
+      std::max(1, static_cast<int>(
+                      std::lround(static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing)));
   // Lines are placed by the width they are set in (SetWidth): what hangs past it is blank.
   std::vector<SDL_Surface*> rendered;
   std::vector<int> setWidths;
   for (const auto& line : lines) {
     SDL_Surface* s = nullptr;
     if (!line.empty()) {
-      SDL_Surface* raw = TTF_RenderUTF8_Blended(font, EncodeUtf8(line).c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_Surface* raw =
+          TTF_RenderUTF8_Blended(font, EncodeUtf8(line).c_str(), SDL_Color{255, 255, 255, 255});
       if (raw) {
         s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
@@ -332,15 +346,17 @@ TextImage TextRenderer::Render(const std::string& text, const TextStyle& style) 
   for (std::size_t i = 0; i < rendered.size(); ++i) {
     SDL_Surface* s = rendered[i];
     if (!s) continue;
-    const int x0 = style.align == HAlign::Left ? 0
+    const int x0 = style.align == HAlign::Left    ? 0
                    : style.align == HAlign::Right ? img.width - setWidths[i]
                                                   : (img.width - setWidths[i]) / 2;
     const int y0 = advance * static_cast<int>(i);
     SDL_LockSurface(s);
     for (int y = 0; y < s->h && y0 + y < img.height; ++y) {
       if (y0 + y < 0) continue;
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-      auto* dst = img.alpha.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(img.width);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      auto* dst =
+          img.alpha.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(img.width);
       for (int x = std::max(0, -x0); x < s->w && x0 + x < img.width; ++x)
         dst[x0 + x] = std::max(dst[x0 + x], static_cast<std::uint8_t>(row[x] >> 24));
     }

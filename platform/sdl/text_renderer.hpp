@@ -83,8 +83,8 @@ class TextRenderer {
 
 // How a text widget is set: its font size and its box's width in canvas units, `scale` pixels
 // a canvas unit, and its alignment across the box.
-TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment, bool bold, FontFace face,
-                          float lineSpacing);
+TextStyle WidgetTextStyle(float fontSize, float boxWidth, float scale, TextAlign alignment,
+                          bool bold, FontFace face, float lineSpacing);
 
 // Whether a code point is Japanese script (kana, kanji, CJK punctuation, full-width forms).
 bool IsJapaneseCodePoint(char32_t c);

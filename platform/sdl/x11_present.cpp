@@ -75,7 +75,8 @@ class Presenter final : public X11Presenter {
   bool Show(const std::vector<PixelRect>& rects) override {
     if (!copy_) return Swap();
     ErrorTrap trap(display_);
-    for (const PixelRect& r : rects) glXCopySubBufferMESA(display_, xwindow_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    for (const PixelRect& r : rects)
+      glXCopySubBufferMESA(display_, xwindow_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
     const std::string error = trap.Finish();
     if (error.empty()) {
       failedInARow_ = 0;
@@ -107,7 +108,8 @@ class Presenter final : public X11Presenter {
   void Report(const std::string& what) {
     ++errors_;
     if (!log_ || reported_ > MAX_REPORTS) return;
-    log_(++reported_ > MAX_REPORTS ? "present: further X errors are not logged" : "present: X error " + what);
+    log_(++reported_ > MAX_REPORTS ? "present: further X errors are not logged"
+                                   : "present: X error " + what);
   }
 
   static constexpr int MAX_REPORTS = 10;
@@ -129,8 +131,8 @@ std::unique_ptr<X11Presenter> X11Presenter::For(SDL_Window* window, bool copyRec
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   Display* display = info.info.x11.display;
-  const bool copy =
-      copyRects && epoxy_has_glx_extension(display, DefaultScreen(display), "GLX_MESA_copy_sub_buffer");
+  const bool copy = copyRects && epoxy_has_glx_extension(display, DefaultScreen(display),
+                                                         "GLX_MESA_copy_sub_buffer");
   return std::make_unique<Presenter>(window, display, info.info.x11.window, copy, std::move(log));
 }
 

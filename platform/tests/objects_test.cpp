@@ -86,7 +86,8 @@ TEST(Objects, AwakeAndStartFollowCreationOrderAndStartPrecedesFirstUpdate) {
     off.SetActive(false);
   });
   h.app().Boot("S");
-  EXPECT_EQ(log, (std::vector<std::string>{"sound.Awake", "director.Awake", "sound.Start", "director.Start"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"sound.Awake", "director.Awake", "sound.Start",
+                                           "director.Start"}));
   h.Step();
   EXPECT_EQ(Only(log, ".Update"), (std::vector<std::string>{"sound.Update", "director.Update"}));
   // An inactive object wakes and starts when shown, then updates.
@@ -94,7 +95,8 @@ TEST(Objects, AwakeAndStartFollowCreationOrderAndStartPrecedesFirstUpdate) {
   h.app().ActiveScene().AllObjects()[2]->SetActive(true);
   EXPECT_EQ(log, (std::vector<std::string>{"off.Awake"}));
   h.Step();
-  EXPECT_EQ(log, (std::vector<std::string>{"off.Awake", "off.Start", "sound.Update", "director.Update", "off.Update"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"off.Awake", "off.Start", "sound.Update",
+                                           "director.Update", "off.Update"}));
 }
 
 TEST(Objects, ObjectCreatedDuringUpdateStartsNextFrameBeforeItsFirstUpdate) {
@@ -141,8 +143,8 @@ TEST(Objects, SceneLoadAppliesAtEndOfFrameAfterDestructions) {
   h.app().Boot("A");
   log.clear();
   h.Step();
-  EXPECT_EQ(log, (std::vector<std::string>{"other.Update", "A.Update", "still A: A", "other.OnDestroy", "b.Awake",
-                                           "b.Start"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"other.Update", "A.Update", "still A: A",
+                                           "other.OnDestroy", "b.Awake", "b.Start"}));
   EXPECT_EQ(h.app().ActiveScene().name(), "B");
 }
 
@@ -368,7 +370,8 @@ TEST(Objects, AwakeSeesWhatTheBuilderWired) {
   h.app().Boot("S");
   EXPECT_TRUE(built->labelAtAwake);
   EXPECT_EQ(built->settingAtAwake, 3);
-  auto* later = h.app().ActiveScene().Instantiate(*tmpl, {0, 0, 0}, {}).GetComponent<WiredAtAwake>();
+  auto* later =
+      h.app().ActiveScene().Instantiate(*tmpl, {0, 0, 0}, {}).GetComponent<WiredAtAwake>();
   EXPECT_TRUE(later->labelAtAwake);
   EXPECT_EQ(later->settingAtAwake, 7);
 }

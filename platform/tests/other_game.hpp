@@ -16,7 +16,8 @@ class OtherGame {
  public:
   enum class Then { Stay, End };
 
-  explicit OtherGame(std::function<bool()> work = [] { return true; }, Then then = Then::Stay) {
+  explicit OtherGame(
+      std::function<bool()> work = [] { return true; }, Then then = Then::Stay) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -50,8 +51,8 @@ class OtherGame {
   // Waits for a game that ends by itself: whether its work went well.
   bool Ended() {
     int status = 0;
-    const bool ok = Started() && running_ && ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0;
+    const bool ok = Started() && running_ && ::waitpid(pid_, &status, 0) == pid_ &&
+                    WIFEXITED(status) && WEXITSTATUS(status) == 0;
     running_ = false;
     return ok;
   }

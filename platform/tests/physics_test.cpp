@@ -24,8 +24,8 @@ void BuildBoard(Scene& s) {
   });
   for (int x = 0; x < 5; ++x)
     for (int y = 0; y < 5; ++y)
-      s.Instantiate(tile, {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)}, {}).SetName(
-          "Tile" + std::to_string(x) + std::to_string(y));
+      s.Instantiate(tile, {static_cast<float>(x - 2), 0, static_cast<float>(y - 2)}, {})
+          .SetName("Tile" + std::to_string(x) + std::to_string(y));
   Object& die = s.Create("DiceWhite");
   die.transform.localPosition = {0, 0.95f, -2};
   die.AddComponent<BoxCollider>();

@@ -31,7 +31,9 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 fs::file_type TypeOf(const fs::path& path) {
   std::error_code ec;
@@ -44,7 +46,9 @@ class SaveStoreTest : public ::testing::Test {
     return SaveStore(folder, [this](const std::string& line) { log.push_back(line); });
   }
   fs::path File() const { return folder / SaveStore::FILE_NAME; }
-  fs::path Beside(const std::string& suffix) const { return folder / (std::string(SaveStore::FILE_NAME) + suffix); }
+  fs::path Beside(const std::string& suffix) const {
+    return folder / (std::string(SaveStore::FILE_NAME) + suffix);
+  }
   void WriteFile(const std::string& text) { WriteText(File(), text); }
   std::string ReadFile() const { return ReadText(File()); }
   std::vector<fs::path> Temps() const { return SaveStore::LeftTemps(folder); }
@@ -83,7 +87,7 @@ TEST_F(SaveStoreTest, SavedValuesSurviveARestart) {
   EXPECT_TRUE(Temps().empty());
   EXPECT_TRUE(log.empty());
   // The player's own: nobody else reads it.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(File().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -138,14 +142,19 @@ TEST_F(SaveStoreTest, ASaveWritesItsOwnTemporaryFileThenTheBackupThenRenamesAndS
 TEST_F(SaveStoreTest, EveryFinishedSaveIsReportedOnce) {
   std::vector<std::string> saved;
   SaveStore s = Open();
-  s.OnSaved([&saved](const fs::path& file, const std::string& key) { saved.push_back(file.string() + " " + key); });
+  s.OnSaved([&saved](const fs::path& file, const std::string& key) {
+    saved.push_back(file.string() + " " + key);
+  });
   ASSERT_TRUE(s.SaveBool("TutorialFlg", false));
   ASSERT_TRUE(s.SaveFloat("SoundValue", 0.2f));
   SaveStore::Disk full = SaveStore::RealDisk();
-  full.writeNew = [](const fs::path&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); };
+  full.writeNew = [](const fs::path&, const std::string&) {
+    return std::make_error_code(std::errc::no_space_on_device);
+  };
   s.SetDisk(full);
   EXPECT_FALSE(s.SaveFloat("SoundValue", 0.3f));
-  EXPECT_EQ(saved, (std::vector<std::string>{File().string() + " TutorialFlg", File().string() + " SoundValue"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{File().string() + " TutorialFlg",
+                                             File().string() + " SoundValue"}));
 }
 
 TEST_F(SaveStoreTest, AFolderSyncThatFailsIsLoggedAndTheSaveStands) {
@@ -190,12 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Cut short in its only member.
         BadCase{"truncated", R"({"TutorialFlg": fal)"},
-        BadCase{"garbage", "\x01\x02not json at all"},
-        BadCase{"not_an_object", "[1, 2, 3]"},
-        BadCase{"wrong_types", R"({"TutorialFlg": "no", "SoundValue": true, "ClearLevelAry": {"a": 1}})"},
-        BadCase{"short_array", R"({"TutorialFlg": 1, "SoundValue": "0.5", "ClearLevelAry": [2, 1]})"},
+        BadCase{"garbage", "\x01\x02not json at all"}, BadCase{"not_an_object", "[1, 2, 3]"},
+        BadCase{"wrong_types",
+                R"({"TutorialFlg": "no", "SoundValue": true, "ClearLevelAry": {"a": 1}})"},
+        BadCase{"short_array",
+                R"({"TutorialFlg": 1, "SoundValue": "0.5", "ClearLevelAry": [2, 1]})"},
         BadCase{"long_array", R"({"ClearLevelAry": [2,2,2,2,2,2,2,2,2,2,2], "SoundValue": null})"},
-        BadCase{"array_of_floats", R"({"ClearLevelAry": [1.5,0,0,0,0,0,0,0,0,0], "TutorialFlg": null})"}),
+        BadCase{"array_of_floats",
+                R"({"ClearLevelAry": [1.5,0,0,0,0,0,0,0,0,0], "TutorialFlg": null})"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SaveStoreTest, ShortArrayIsNamedInTheLog) {
@@ -228,18 +239,22 @@ TEST_F(SaveStoreTest, ARealSaveKeepsTheOtherReadableKeys) {
 struct Hostile {
   const char* name;
   void (*plant)(const fs::path& file);
-  const char* why;           // in the log line
-  fs::file_type keptAs;      // what stands at "save.json.corrupt" afterwards
+  const char* why;       // in the log line
+  fs::file_type keptAs;  // what stands at "save.json.corrupt" afterwards
 };
 
 const Hostile HOSTILE[] = {
-    {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0) << std::strerror(errno); },
+    {"fifo",
+     [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0) << std::strerror(errno); },
      "not a regular file", fs::file_type::fifo},
-    {"link_to_dev_zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file",
-     fs::file_type::symlink},
-    {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "not a regular file",
-     fs::file_type::directory},
-    {"too_big", [](const fs::path& f) { WriteText(f, "{\"a\": \"" + std::string(SaveStore::FILE_SIZE_MAX, 'x') + "\"}"); },
+    {"link_to_dev_zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+     "not a regular file", fs::file_type::symlink},
+    {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); },
+     "not a regular file", fs::file_type::directory},
+    {"too_big",
+     [](const fs::path& f) {
+       WriteText(f, "{\"a\": \"" + std::string(SaveStore::FILE_SIZE_MAX, 'x') + "\"}");
+     },
      "larger than", fs::file_type::regular},
 };
 
@@ -408,13 +423,15 @@ struct NoGoodCopy {
   const char* backup;  // null: none
 };
 
-class SaveStoreNoGoodCopy : public SaveStoreTest, public ::testing::WithParamInterface<NoGoodCopy> {};
+class SaveStoreNoGoodCopy : public SaveStoreTest,
+                            public ::testing::WithParamInterface<NoGoodCopy> {};
 
 TEST_P(SaveStoreNoGoodCopy, OneBadTokenCostsOnlyItsOwnKey) {
   WriteFile(BAD_TOKEN);
   if (GetParam().backup) WriteText(Beside(".bak"), GetParam().backup);
   SaveStore s = Open();
-  EXPECT_EQ(s.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10), (std::vector<int>{2, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(s.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10),
+            (std::vector<int>{2, 2, 2, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(s.LoadBool("DiceTypeFlg", true));
   EXPECT_FALSE(s.LoadBool("TutorialFlg", true));  // after the bad token
   EXPECT_EQ(s.LoadFloat("SoundValue", 1.0f), 1.0f);
@@ -438,7 +455,8 @@ TEST_P(SaveStoreNoGoodCopy, OneBadTokenCostsOnlyItsOwnKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SaveStoreNoGoodCopy,
-                         ::testing::Values(NoGoodCopy{"no_copy", nullptr}, NoGoodCopy{"damaged_copy", "{\"Tutor"}),
+                         ::testing::Values(NoGoodCopy{"no_copy", nullptr},
+                                           NoGoodCopy{"damaged_copy", "{\"Tutor"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SaveStoreReadableMembers, KeepWhatReadsAsWrittenAndDropTheRest) {
@@ -449,10 +467,12 @@ TEST(SaveStoreReadableMembers, KeepWhatReadsAsWrittenAndDropTheRest) {
     std::size_t lost;
   };
   const Case cases[] = {
-      {"good file", R"({"a": 1, "b": [1, 2], "c": {"d": true}})", R"({"a": 1, "b": [1, 2], "c": {"d": true}})", 0},
+      {"good file", R"({"a": 1, "b": [1, 2], "c": {"d": true}})",
+       R"({"a": 1, "b": [1, 2], "c": {"d": true}})", 0},
       {"bad token", R"({"a": NaN, "b": 2})", R"({"b": 2})", 1},
       {"bad token in an array", R"({"a": [1, x, 3], "b": 2})", R"({"b": 2})", 1},
-      {"commas and braces in strings", R"({"a,}": "x, \"}", "b": 2})", R"({"a,}": "x, \"}", "b": 2})", 0},
+      {"commas and braces in strings", R"({"a,}": "x, \"}", "b": 2})",
+       R"({"a,}": "x, \"}", "b": 2})", 0},
       {"cut short in a number", R"({"a": true, "b": 12)", R"({"a": true})", 1},
       {"cut short after a comma", R"({"a": true, )", R"({"a": true})", 0},
       {"stray bracket", R"({"a": 1], "b": 2})", R"({"b": 2})", 1},
@@ -476,7 +496,8 @@ TEST(SaveStoreReadableMembers, KeepWhatReadsAsWrittenAndDropTheRest) {
 nlohmann::json Larger(const nlohmann::json* stored, const nlohmann::json& mine) {
   if (!stored || !stored->is_array() || stored->size() != mine.size()) return mine;
   nlohmann::json out = mine;
-  for (std::size_t i = 0; i < mine.size(); ++i) out[i] = std::max((*stored)[i].get<int>(), mine[i].get<int>());
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    out[i] = std::max((*stored)[i].get<int>(), mine[i].get<int>());
   return out;
 }
 
@@ -550,7 +571,8 @@ TEST_F(SaveStoreTest, AGameThatCannotTakeTheLockSavesAllTheSameAndSaysSo) {
 }
 
 TEST_F(SaveStoreTest, AMissingFileReadsAsItsLastGoodCopyAndNeverReplacesIt) {
-  const std::string copy = R"({"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0], "TutorialFlg": false})";
+  const std::string copy =
+      R"({"ClearLevelAry": [2, 2, 2, 1, 0, 0, 0, 0, 0, 0], "TutorialFlg": false})";
   WriteText(Beside(".bak"), copy);
   SaveStore s = Open();
   EXPECT_EQ(s.LoadIntArray("ClearLevelAry", DEFAULT_LEVELS, 10)[2], 2);
@@ -568,7 +590,8 @@ TEST_F(SaveStoreTest, AMissingFileReadsAsItsLastGoodCopyAndNeverReplacesIt) {
 TEST_F(SaveStoreTest, AFileTheGameWritesAlwaysReadsBack) {
   // Another program's large entry, written compactly: indented it would pass the size the game
   // reads, and every key would read as its default at the next start.
-  nlohmann::json file = {{"ClearLevelAry", {2, 2, 2, 2, 2, 2, 1, 0, 0, 0}}, {"Extra", std::vector<int>(40000, 0)}};
+  nlohmann::json file = {{"ClearLevelAry", {2, 2, 2, 2, 2, 2, 1, 0, 0, 0}},
+                         {"Extra", std::vector<int>(40000, 0)}};
   WriteFile(file.dump());
   ASSERT_LT(ReadFile().size(), SaveStore::FILE_SIZE_MAX / 3);
   ASSERT_GT(file.dump(2).size(), SaveStore::FILE_SIZE_MAX);
@@ -597,8 +620,8 @@ TEST(SaveStoreIntEntries, ReadEachEntryOnItsOwn) {
   const auto entries = SaveStore::IntEntries(nlohmann::json::parse(
       R"([2, 2.0, -0.0, 2.5, "2", 1e10, -2147483648, 2147483647, 2147483648, null, true, [1]])"));
   ASSERT_TRUE(entries);
-  const std::vector<std::optional<int>> expected{2,  2, 0, {}, {}, {}, -2147483647 - 1, 2147483647,
-                                                 {}, {}, {}, {}};
+  const std::vector<std::optional<int>> expected{2,          2,  0,  {}, {}, {}, -2147483647 - 1,
+                                                 2147483647, {}, {}, {}, {}};
   EXPECT_EQ(*entries, expected);
   EXPECT_FALSE(SaveStore::IntEntries(nlohmann::json::parse(R"({"a": 1})")));
 }
@@ -616,7 +639,9 @@ struct WriteFault {
 SaveStore::Disk ReadOnlyFolder() {
   SaveStore::Disk d = SaveStore::RealDisk();
   // What opening a file in a read-only folder gives.
-  d.writeNew = [](const fs::path&, const std::string&) { return std::make_error_code(std::errc::permission_denied); };
+  d.writeNew = [](const fs::path&, const std::string&) {
+    return std::make_error_code(std::errc::permission_denied);
+  };
   return d;
 }
 
@@ -631,11 +656,14 @@ SaveStore::Disk DiskFullHalfway() {
 
 SaveStore::Disk RenameRefused() {
   SaveStore::Disk d = SaveStore::RealDisk();
-  d.rename = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::io_error); };
+  d.rename = [](const fs::path&, const fs::path&) {
+    return std::make_error_code(std::errc::io_error);
+  };
   return d;
 }
 
-class SaveStoreWriteFault : public SaveStoreTest, public ::testing::WithParamInterface<WriteFault> {};
+class SaveStoreWriteFault : public SaveStoreTest,
+                            public ::testing::WithParamInterface<WriteFault> {};
 
 TEST_P(SaveStoreWriteFault, KeepsTheLastCompleteFileAndSaysWhy) {
   ASSERT_TRUE(Open().SaveIntArray("ClearLevelAry", {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -693,11 +721,11 @@ TEST(SaveStoreNoFolder, PlaysOnWithDefaultsAndSaysEachSaveIsNotMade) {
 // The process died between writing the temporary file and renaming it over the save.
 struct CutShort {
   const char* name;
-  const char* saved;  // the last complete file, or null
-  const char* tmp;    // what the temporary file holds
-  bool taken;         // whether it becomes the file
+  const char* saved;                      // the last complete file, or null
+  const char* tmp;                        // what the temporary file holds
+  bool taken;                             // whether it becomes the file
   const char* tmpName = "save.json.tmp";  // as earlier games named it
-  bool tmpOlder = false;                   // written before the file it would replace
+  bool tmpOlder = false;                  // written before the file it would replace
 };
 
 class SaveStoreCutShort : public SaveStoreTest, public ::testing::WithParamInterface<CutShort> {};
@@ -706,13 +734,18 @@ TEST_P(SaveStoreCutShort, TheNextStartReadsTheLastCompleteSaveAndCleansUp) {
   const CutShort& c = GetParam();
   if (c.saved) WriteFile(c.saved);
   WriteText(folder / c.tmpName, c.tmp);
-  if (c.tmpOlder) fs::last_write_time(folder / c.tmpName, fs::last_write_time(File()) - std::chrono::seconds(10));
-  const bool tutorialFlg = nlohmann::json::parse(c.taken ? c.tmp : c.saved ? c.saved : "{}").value("TutorialFlg", true);
+  if (c.tmpOlder)
+    fs::last_write_time(folder / c.tmpName, fs::last_write_time(File()) - std::chrono::seconds(10));
+  const bool tutorialFlg = nlohmann::json::parse(c.taken   ? c.tmp
+                                                 : c.saved ? c.saved
+                                                           : "{}")
+                               .value("TutorialFlg", true);
   SaveStore s = Open();
   EXPECT_EQ(s.LoadBool("TutorialFlg", true), tutorialFlg);
   EXPECT_TRUE(Temps().empty());
   EXPECT_EQ(LogLinesWith("cut short"), 1u);
-  EXPECT_EQ(LogLinesWith(c.taken ? "finished the save cut short" : "removed the save cut short"), 1u);
+  EXPECT_EQ(LogLinesWith(c.taken ? "finished the save cut short" : "removed the save cut short"),
+            1u);
   if (c.taken || c.saved) {
     EXPECT_EQ(ReadFile(), c.taken ? c.tmp : c.saved);
   }
@@ -726,19 +759,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Synced before it was cut short, a whole file is the newest save; one cut short in its
         // writing, or older than the file, leaves the file as it was.
-        CutShort{"whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", true},
-        CutShort{"partial_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": tr)", false},
-        CutShort{"older_whole_tmp_beside_the_save", R"({"TutorialFlg": false})", R"({"TutorialFlg": true})", false,
-                 "save.json.tmp-99999999-2", true},
+        CutShort{"whole_tmp_beside_the_save", R"({"TutorialFlg": false})",
+                 R"({"TutorialFlg": true})", true},
+        CutShort{"partial_tmp_beside_the_save", R"({"TutorialFlg": false})",
+                 R"({"TutorialFlg": tr)", false},
+        CutShort{"older_whole_tmp_beside_the_save", R"({"TutorialFlg": false})",
+                 R"({"TutorialFlg": true})", false, "save.json.tmp-99999999-2", true},
         CutShort{"whole_tmp_beside_a_damaged_save", "{broken", R"({"TutorialFlg": false})", true,
                  "save.json.tmp-99999999-2", true},
         // No file at all: a whole temporary file is the save that was being made.
         CutShort{"whole_tmp_alone", nullptr, R"({"TutorialFlg": false})", true},
         CutShort{"partial_tmp_alone", nullptr, R"({"TutorialFlg": fal)", false},
         // Of a game gone: no process has a number past the kernel's highest, 4194304.
-        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", true, "save.json.tmp-99999999-3"},
+        CutShort{"whole_tmp_of_today_alone", nullptr, R"({"TutorialFlg": false})", true,
+                 "save.json.tmp-99999999-3"},
         // A copy cut short is never taken for the save.
-        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", false, "save.json.bak.tmp-99999999-4"}),
+        CutShort{"whole_copy_tmp_alone", nullptr, R"({"TutorialFlg": false})", false,
+                 "save.json.bak.tmp-99999999-4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- The scratch folder these tests save in ------------------------------------------------
@@ -778,7 +815,7 @@ class PrivateFolderTest : public SaveStoreTest {
 TEST_F(PrivateFolderTest, IsMadeForThisUserAloneAndAcceptedAgain) {
   const fs::path p = folder / "pipkings-private";
   ASSERT_TRUE(Make(p)) << why;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(p.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -792,13 +829,19 @@ TEST_F(PrivateFolderTest, IsRefusedWhenItIsNotThisUsersOwn) {
     std::function<void(const fs::path&)> plant;
     const char* why;
   } cases[] = {
-      {"open to others", [](const fs::path& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0755)); },
+      {"open to others",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms(0755));
+       },
        "open to other users (mode 0755)"},
-      {"a link to a folder of ours", [this](const fs::path& p) {
+      {"a link to a folder of ours",
+       [this](const fs::path& p) {
          fs::create_directory(folder / "elsewhere");
          fs::permissions(folder / "elsewhere", fs::perms(0700));
          fs::create_symlink(folder / "elsewhere", p);
-       }, "not a folder"},
+       },
+       "not a folder"},
       {"a file", [](const fs::path& p) { WriteText(p, "x"); }, "not a folder"},
   };
   for (const auto& c : cases) {

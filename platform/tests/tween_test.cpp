@@ -116,7 +116,8 @@ TEST_F(Tweens, SequenceAppendsJoinsWaitsAndCallsBackInOrder) {
   Object& o = scene().Create("die");
   std::vector<std::string> log;
   Sequence sq = tw().NewSequence();
-  sq.Append(tw().MoveZ(o, 2, 0.2f).SetEase(Ease::Linear).OnComplete([&] { log.push_back("z done"); }))
+  sq.Append(
+        tw().MoveZ(o, 2, 0.2f).SetEase(Ease::Linear).OnComplete([&] { log.push_back("z done"); }))
       .Append(tw().MoveX(o, 3, 0.3f).SetEase(Ease::Linear))
       .Join(tw().Scale(o, 2, 0.3f).SetEase(Ease::Linear))
       .AppendInterval(0.1f)
@@ -126,7 +127,7 @@ TEST_F(Tweens, SequenceAppendsJoinsWaitsAndCallsBackInOrder) {
   h.StepSeconds(0.1f);
   EXPECT_NEAR(o.Position().z, 1, 1e-3);  // z first
   EXPECT_EQ(o.Position().x, 0);
-  h.StepSeconds(0.25f);                  // 0.35 s: z done, x and scale halfway
+  h.StepSeconds(0.25f);  // 0.35 s: z done, x and scale halfway
   EXPECT_EQ(o.Position().z, 2);
   EXPECT_NEAR(o.Position().x, 1.5f, 1e-3);
   EXPECT_NEAR(o.transform.localScale.x, 1.5f, 1e-3);
@@ -143,7 +144,9 @@ TEST_F(Tweens, SequenceAppendsJoinsWaitsAndCallsBackInOrder) {
 TEST_F(Tweens, YoyoGoesBackAndForthEndlessly) {
   Object& arrow = scene().Create("arrow");
   arrow.transform.localScale = {0.9f, 0.9f, 1};
-  Tween t = tw().Scale(arrow, Vec3{1.1f, 1.1f, 1}, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo);
+  Tween t = tw().Scale(arrow, Vec3{1.1f, 1.1f, 1}, 0.5f)
+                .SetEase(Ease::Linear)
+                .SetLoops(-1, LoopType::Yoyo);
   h.StepSeconds(0.5f);
   EXPECT_NEAR(arrow.transform.localScale.x, 1.1f, 1e-3);
   h.StepSeconds(0.25f);
@@ -170,7 +173,9 @@ TEST_F(Tweens, IncrementalLoopAddsTheSameTurnEachCycle) {
 TEST_F(Tweens, LoopCountRestartsAndThenCompletesOnce) {
   Object& o = scene().Create("o");
   int done = 0;
-  tw().MoveX(o, 1, 0.2f).SetEase(Ease::Linear).SetLoops(3, LoopType::Restart).OnComplete([&] { ++done; });
+  tw().MoveX(o, 1, 0.2f).SetEase(Ease::Linear).SetLoops(3, LoopType::Restart).OnComplete([&] {
+    ++done;
+  });
   h.StepSeconds(0.3f);
   EXPECT_NEAR(o.Position().x, 0.5f, 1e-3);
   h.StepSeconds(0.4f);

@@ -23,7 +23,8 @@ Ui BuildUi(Scene& s) {
   ui.canvas = &s.Create("Canvas");
   ui.canvas->AddComponent<Canvas>();
   ui.retry = &s.CreateWidget("buttonRetry", *ui.canvas);
-  ui.retry->GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200}, {400, 100});  // bottom centre, 200 up
+  ui.retry->GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200},
+                                               {400, 100});  // bottom centre, 200 up
   ui.retry->AddComponent<Image>().sprite = Sprite::RoundedRect;
   ui.retry->AddComponent<Button>();
   ui.label = &s.CreateWidget("Text", *ui.retry);
@@ -87,8 +88,9 @@ TEST_P(Widgets, TheCanvasExpandsToTheWholeWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Widgets,
-                         ::testing::Values(Vec2{1080, 1920}, Vec2{540, 960}, Vec2{390, 844}, Vec2{1920, 1080},
-                                           Vec2{2560, 1080}, Vec2{800, 800}, Vec2{800, 2000}));
+                         ::testing::Values(Vec2{1080, 1920}, Vec2{540, 960}, Vec2{390, 844},
+                                           Vec2{1920, 1080}, Vec2{2560, 1080}, Vec2{800, 800},
+                                           Vec2{800, 2000}));
 
 // A row of buttons under a StackLayout: the shown ones centred as a group, a hidden one taking
 // no room; a column stacks from the top.
@@ -114,7 +116,9 @@ TEST(StackLayoutTest, ShownChildrenStandCentredAsAGroup) {
   });
   h.app().Boot("S");
   const Vec2 centre{540 + 100, 960 - 300};
-  auto boundsOf = [&](const Object* o) { return Resolved(ResolveWidgets(h.app().Scenes(), {1080, 1920}), o).screenBounds; };
+  auto boundsOf = [&](const Object* o) {
+    return Resolved(ResolveWidgets(h.app().Scenes(), {1080, 1920}), o).screenBounds;
+  };
   struct Case {
     std::vector<bool> shown;
     std::vector<float> lefts;  // of the shown ones, from the row's centre
@@ -142,7 +146,8 @@ TEST(StackLayoutTest, ShownChildrenStandCentredAsAGroup) {
   EXPECT_NEAR(boundsOf(buttons[1]).Centre().y, centre.y, 1e-3);
   EXPECT_NEAR(boundsOf(buttons[2]).Centre().x, centre.x, 1e-3);
   // Clicks find a stacked button where it is drawn.
-  EXPECT_EQ(HitTestUi(h.app().Scenes(), {1080, 1920}, boundsOf(buttons[2]).Centre()).target, buttons[2]);
+  EXPECT_EQ(HitTestUi(h.app().Scenes(), {1080, 1920}, boundsOf(buttons[2]).Centre()).target,
+            buttons[2]);
 }
 
 class Clicks : public ::testing::Test {
@@ -180,7 +185,8 @@ TEST_F(Clicks, SwitchedOffHiddenOrCoveredButtonsTakeNoClick) {
   // A later sibling draws over it and takes the pointer, even when fully transparent.
   ui.panel->SetActive(true);
   EXPECT_FALSE(h.PressButton(*ui.retry));
-  const Vec2 centre = ResolveWidgets(h.app().Scenes(), h.app().ScreenSize())[0].screenBounds.Centre();
+  const Vec2 centre =
+      ResolveWidgets(h.app().Scenes(), h.app().ScreenSize())[0].screenBounds.Centre();
   h.Tap(centre);
   h.Step();
   EXPECT_EQ(clicks, 0);
@@ -206,8 +212,10 @@ TEST_F(Clicks, APressLandsAtTheCentreOfAWidgetOnTheScreen) {
 
 TEST_F(Clicks, TheTextOnAButtonPassesTheClickToIt) {
   ui.label->GetComponent<Text>()->raycastTarget = true;
-  const Vec2 centre = ResolveWidgets(h.app().Scenes(), h.app().ScreenSize())[1].screenBounds.Centre();
-  EXPECT_EQ(HitTestUi(h.app().Scenes(), h.app().ScreenSize(), centre).button, ui.retry->GetComponent<Button>());
+  const Vec2 centre =
+      ResolveWidgets(h.app().Scenes(), h.app().ScreenSize())[1].screenBounds.Centre();
+  EXPECT_EQ(HitTestUi(h.app().Scenes(), h.app().ScreenSize(), centre).button,
+            ui.retry->GetComponent<Button>());
 }
 
 TEST_F(Clicks, RotatedAndScaledWidgetsResolveAboutTheirPivot) {

@@ -45,8 +45,8 @@ TEST(CpuProperty, ListeningToTheTraceNeverChangesTheAnswerOrTheDraws) {
     for (int lv = 0; lv <= 9; ++lv) {
       Random loudDraws(static_cast<std::uint32_t>(i)), quietDraws(static_cast<std::uint32_t>(i));
       CpuTraceLines lines;
-      const CpuChoice loud = DecideCpuMove(p.board.units(), pud, p.sideToMove,
-                                           1 - p.sideToMove, lv, loudDraws, lines.Trace());
+      const CpuChoice loud = DecideCpuMove(p.board.units(), pud, p.sideToMove, 1 - p.sideToMove, lv,
+                                           loudDraws, lines.Trace());
       const CpuChoice quiet =
           DecideCpuMove(p.board.units(), pud, p.sideToMove, 1 - p.sideToMove, lv, quietDraws);
       ASSERT_EQ(loud.die, quiet.die) << p.board.Code() << " level " << lv;

@@ -70,8 +70,8 @@ class CpuStage : public testing::TestWithParam<StageCase> {};
 
 TEST_P(CpuStage, ChoosesTheStagesDieAndTile) {
   const StageCase& c = GetParam();
-  const Decision d = Decide(BoardFrom(c.code), c.side == 'w' ? 0 : 1, c.level,
-                            SeedWithoutRandomTurn());
+  const Decision d =
+      Decide(BoardFrom(c.code), c.side == 'w' ? 0 : 1, c.level, SeedWithoutRandomTurn());
   SCOPED_TRACE(testing::PrintToString(d.trace));
   EXPECT_EQ(d.die, c.die);
   EXPECT_EQ(d.choice.tile, c.tile);
@@ -84,7 +84,12 @@ TEST_P(CpuStage, ChoosesTheStagesDieAndTile) {
 const StageCase kStageCases[] = {
     // Level 0, king safe: it walks onto the first attacked tile of its reach, (2, 1), which
     // the black 2 on (3, 2) covers (as it covers (3, 0), later in the reach).
-    {"WeakMoveKingWalksIntoCapture", "2b12/5/3b21/5/w31w12", 'w', 0, {2, 0}, {2, 1},
+    {"WeakMoveKingWalksIntoCapture",
+     "2b12/5/3b21/5/w31w12",
+     'w',
+     0,
+     {2, 0},
+     {2, 1},
      "cpu weakmove"},
     // Level 0, king attacked by the 2 on (2, 2): the only other die moves, ignoring the
     // check; its only tile is (1, 1) since the black king closes the column.
@@ -93,74 +98,128 @@ const StageCase kStageCases[] = {
     {"Level1RandomMove", "5/5/2b22/b14/w21w12", 'w', 1, {0, 0}, {1, 1}, "cpu random move"},
     // A random move never walks a guard away: the 3 on (2, 1) shields the king from the 2 on
     // (2, 2), so it is rolled in place.
-    {"RandomMoveRollsAGuard", "b14/5/2b22/2w32/2w12", 'w', 1, {2, 1}, {2, 1},
-     "cpu random move"},
+    {"RandomMoveRollsAGuard", "b14/5/2b22/2w32/2w12", 'w', 1, {2, 1}, {2, 1}, "cpu random move"},
     // The opponent's only king is in reach: take it.
     {"TakeTheKing", "b43b5/2b12/5/1w33/2w12", 'w', 5, {1, 1}, {2, 3}, "cpu take king"},
     // Opponent down to two dice: the first capture in the reach order ends the match; a king
     // may make it. (The stage writes no line: the last one is the take-the-king test.)
-    {"FinishTheLastTwoWithAKing", "w23b1/5/5/2b32/2w12", 'w', 2, {2, 0}, {2, 1},
-     "cpu take king"},
+    {"FinishTheLastTwoWithAKing", "w23b1/5/5/2b32/2w12", 'w', 2, {2, 0}, {2, 1}, "cpu take king"},
     // In check from the 2 on (2, 2); the 2 on (4, 2) captures it.
-    {"CheckCaptureTheChecker", "2b11b5/5/2b21w2/5/2w12", 'w', 5, {4, 2}, {2, 2},
+    {"CheckCaptureTheChecker",
+     "2b11b5/5/2b21w2/5/2w12",
+     'w',
+     5,
+     {4, 2},
+     {2, 2},
      "incheck king atkdef"},
     // The same for black: the white 2 on (2, 2) checks and the black 2 captures it.
-    {"CheckCaptureTheCheckerBlack", "2b12/5/2w21b2/5/2w11w5", 'b', 5, {4, 2}, {2, 2},
+    {"CheckCaptureTheCheckerBlack",
+     "2b12/5/2w21b2/5/2w11w5",
+     'b',
+     5,
+     {4, 2},
+     {2, 2},
      "incheck king atkdef"},
     // Only the guard on (2, 0) could capture the checker on (1, 1), and a guard does not:
     // the king goes to the last usable safe tile of its reach, (1, 0).
-    {"CheckGuardDoesNotCapture", "4b1/5/5/1b23/w11w2b31", 'w', 5, {0, 0}, {1, 0},
+    {"CheckGuardDoesNotCapture",
+     "4b1/5/5/1b23/w11w2b31",
+     'w',
+     5,
+     {0, 0},
+     {1, 0},
      "incheck king escape"},
     // The 4 on (0, 4) checks down the column; the first tile from the checker's side that a
     // die reaches, (0, 3), is blocked.
-    {"CheckBlockTheRoute", "b43b1/2w22/4b2/5/w14", 'w', 5, {2, 3}, {0, 3},
+    {"CheckBlockTheRoute",
+     "b43b1/2w22/4b2/5/w14",
+     'w',
+     5,
+     {2, 3},
+     {0, 3},
      "incheck king jammerdef"},
     // The king never blocks: only it reaches a tile of the 4's route, (0, 1), so it escapes
     // to the last usable safe tile instead.
-    {"CheckKingDoesNotBlock", "b43b1/5/4b2/5/w13w3", 'w', 5, {0, 0}, {1, 0},
-     "incheck king escape"},
+    {"CheckKingDoesNotBlock", "b43b1/5/4b2/5/w13w3", 'w', 5, {0, 0}, {1, 0}, "incheck king escape"},
     // An L-shaped checker with both routes free cannot be blocked by one die: escape.
-    {"CheckLShapedTwoRoutesNoBlock", "4b1/4b2/5/2b32/w13w5", 'w', 5, {0, 0}, {1, 0},
+    {"CheckLShapedTwoRoutesNoBlock",
+     "4b1/4b2/5/2b32/w13w5",
+     'w',
+     5,
+     {0, 0},
+     {1, 0},
      "incheck king escape"},
     // Two checkers whose routes share (2, 1): the 3 on (4, 2) closes both.
-    {"DoubleCheckSharedTile", "5/2b32/4w3/b34/b11w12", 'w', 5, {4, 2}, {2, 1},
-     "incheck king def"},
+    {"DoubleCheckSharedTile", "5/2b32/4w3/b34/b11w12", 'w', 5, {4, 2}, {2, 1}, "incheck king def"},
     // Two checkers, the first with both routes free: no block, the king escapes.
-    {"DoubleCheckTwoRoutes", "4b1/2b32/1b33/5/2w11w2", 'w', 5, {2, 0}, {1, 0},
+    {"DoubleCheckTwoRoutes",
+     "4b1/2b32/1b33/5/2w11w2",
+     'w',
+     5,
+     {2, 0},
+     {1, 0},
      "incheck king escape"},
     // The king captures on the first usable safe tile holding an opposing die, (0, 1), in
     // preference to the later (1, 0).
-    {"CheckEscapeCaptures", "4w3/5/4b1/b44/w11b22", 'w', 5, {0, 0}, {0, 1},
-     "incheck king escape"},
+    {"CheckEscapeCaptures", "4w3/5/4b1/b44/w11b22", 'w', 5, {0, 0}, {0, 1}, "incheck king escape"},
     // Checked by two black kings while black has only kings: no ring tile makes a tile
     // usable, so a die rolls; the 2 on (2, 4) could take the black king on (4, 4), so the 3
     // on (3, 0) rolls.
-    {"CheckRollWhenNoEscape", "2w21b1/5/5/b14/w1b11w31", 'w', 5, {3, 0}, {3, 0},
+    {"CheckRollWhenNoEscape",
+     "2w21b1/5/5/b14/w1b11w31",
+     'w',
+     5,
+     {3, 0},
+     {3, 0},
      "incheck king roll"},
     // Level 3: the 2 on (3, 2), attacked by the 3 on (4, 0), steps to its first safe tile.
     {"EscapeTheThreat", "b23b1/5/3w21/5/w13b3", 'w', 3, {3, 2}, {3, 0}, "nocheck king escape"},
     // Level 6: the guard next to the king moves off to its first safe tile.
-    {"ClearTheKingsSide", "b43b1/5/4b2/w24/w14", 'w', 6, {0, 1}, {0, 3},
+    {"ClearTheKingsSide",
+     "b43b1/5/4b2/w24/w14",
+     'w',
+     6,
+     {0, 1},
+     {0, 3},
      "nocheck king inc movable"},
     // Level 8: the 2 on (2, 2) lines up on the king behind the black 5; the first tile of the
     // king's reach outside the first black die's ring is (2, 1), a capture.
-    {"StepAsideFromHiddenThreat", "4b1/5/2b22/2b52/w31w12", 'w', 8, {2, 0}, {2, 1},
+    {"StepAsideFromHiddenThreat",
+     "4b1/5/2b22/2b52/w31w12",
+     'w',
+     8,
+     {2, 0},
+     {2, 1},
      "nocheck king stanbyescape"},
     // Level 5 with two kings: the last king steps onto the free route to the black king.
-    {"ApproachTheOpposingKing", "b21b11b3/5/5/2w12/w13w3", 'w', 5, {2, 1}, {2, 2},
+    {"ApproachTheOpposingKing",
+     "b21b11b3/5/5/2w12/w13w3",
+     'w',
+     5,
+     {2, 1},
+     {2, 2},
      "nocheck king move near king"},
     // Level 4: capture what can be captured.
     {"CaptureADie", "2b41b1/5/2w22/5/w13b5", 'w', 4, {2, 2}, {2, 4}, "nocheck king attackunit"},
     // Level 7: the guard on (2, 0) goes to the safe (3, 1), from which it would cover (3, 3),
     // a tile of the black king's that nothing covers yet ((2, 2) would do too but is attacked).
-    {"HemInTheOpposingKing", "b22b11/5/5/5/w11w2b31", 'w', 7, {2, 0}, {3, 1},
+    {"HemInTheOpposingKing",
+     "b22b11/5/5/5/w11w2b31",
+     'w',
+     7,
+     {2, 0},
+     {3, 1},
      "nocheck king incnextkingmo"},
     // Level 9: two dice reach (2, 3), next to the black king: the first one goes.
-    {"CrowdTheOpposingKingsTiles", "b31b11b2/4w2/5/2w22/w14", 'w', 9, {2, 1}, {2, 3},
+    {"CrowdTheOpposingKingsTiles",
+     "b31b11b2/4w2/5/2w22/w14",
+     'w',
+     9,
+     {2, 1},
+     {2, 3},
      "nocheck king attackunit"},
     // Level 9: from (0, 4) the 2 reaches (2, 4), and from there the black king.
-    {"PrepareACheck", "4b1/5/w24/4b2/w13b2", 'w', 9, {0, 2}, {0, 4},
-     "nocheck king checkstandby"},
+    {"PrepareACheck", "4b1/5/w24/4b2/w13b2", 'w', 9, {0, 2}, {0, 4}, "nocheck king checkstandby"},
     // Level 4: the guard on (0, 2) gives check from the safe (3, 2).
     {"GiveCheckWithAGuard", "b43b1/5/w34/5/w13b2", 'w', 4, {0, 2}, {3, 2}, "nocheck king check"},
     // Level 5, nothing else to do: the free die rolls.
@@ -176,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CpuStage, testing::ValuesIn(kStageCases),
 
 TEST(CpuDecision, CaptureOfTheCheckerWritesTheWholeChainInOrder) {
   const Decision d = Decide(BoardFrom("2b11b5/5/2b21w2/5/2w12"), 0, 5, 1);
-  const std::vector<std::string> expected{"incpu:Lv.5",          "cpu take king",
-                                          "incheck king",        "incheck king guard",
-                                          "incheck king def",    "incheck king atkdef"};
+  const std::vector<std::string> expected{"incpu:Lv.5",       "cpu take king",
+                                          "incheck king",     "incheck king guard",
+                                          "incheck king def", "incheck king atkdef"};
   EXPECT_EQ(d.trace, expected);
 }
 
@@ -272,8 +331,8 @@ TEST(CpuDecision, SilentTraceChoosesTheSame) {
     const int side = c.side == 'w' ? 0 : 1;
     Random a(3), b(3);
     CpuTraceLines lines;
-    const CpuChoice loud = DecideCpuMove(board.units(), pud, side, 1 - side, c.level, a,
-                                         lines.Trace());
+    const CpuChoice loud =
+        DecideCpuMove(board.units(), pud, side, 1 - side, c.level, a, lines.Trace());
     const CpuChoice quiet = DecideCpuMove(board.units(), pud, side, 1 - side, c.level, b);
     EXPECT_EQ(loud.die, quiet.die) << c.name;
     EXPECT_EQ(loud.tile, quiet.tile) << c.name;

@@ -20,8 +20,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -56,10 +56,10 @@ using namespace pk;
 struct Options {
   int rooms = 10000;
   int seconds = 60;
-  int paceMs = 2000;      // a player's think time, drawn from 0.5..1.5 of this
-  int burstEvery = 10;    // every this many seconds, every room waiting to move moves at once
-  int workers = 4;        // client processes
-  int threads = 2;        // each server's network threads
+  int paceMs = 2000;    // a player's think time, drawn from 0.5..1.5 of this
+  int burstEvery = 10;  // every this many seconds, every room waiting to move moves at once
+  int workers = 4;      // client processes
+  int threads = 2;      // each server's network threads
   std::string mode = "both";
 };
 
@@ -98,9 +98,15 @@ struct Room {
 
 class Worker {
  public:
-  Worker(const Options& o, int id, std::vector<unsigned short> ports, int rooms, int control, int report)
-      : o_(o), id_(id), ports_(std::move(ports)), control_(io_, control), reportFd_(report),
-        burst_(io_), random_(static_cast<std::uint32_t>(id * 7919 + 1)) {
+  Worker(const Options& o, int id, std::vector<unsigned short> ports, int rooms, int control,
+         int report)
+      : o_(o),
+        id_(id),
+        ports_(std::move(ports)),
+        control_(io_, control),
+        reportFd_(report),
+        burst_(io_),
+        random_(static_cast<std::uint32_t>(id * 7919 + 1)) {
     for (int i = 0; i < rooms; ++i) rooms_.push_back(std::make_unique<Room>(io_, i));
   }
 
@@ -149,11 +155,12 @@ class Worker {
     if (c.out.size() == 1) Write(c);
   }
   void Write(Conn& c) {
-    c.ws.async_write(asio::buffer(c.out.front()), [this, &c](const beast::error_code& e, std::size_t) {
-      if (e) return Fail("write: " + e.message());
-      c.out.pop_front();
-      if (!c.out.empty()) Write(c);
-    });
+    c.ws.async_write(asio::buffer(c.out.front()),
+                     [this, &c](const beast::error_code& e, std::size_t) {
+                       if (e) return Fail("write: " + e.message());
+                       c.out.pop_front();
+                       if (!c.out.empty()) Write(c);
+                     });
   }
 
   void Read(Room& r, Conn& c) {
@@ -201,8 +208,10 @@ class Worker {
     } else if (auto* a = std::get_if<wire::AppliedStep>(&m)) {
       const Conn& mover = r.a.side == a->side ? r.a : r.b;
       if (&c == &mover && r.waiting) {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - r.sentAt).count();
-        if (measuring_) (r.burstStep ? samples_.burst : samples_.pace).push_back(static_cast<std::uint32_t>(us));
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - r.sentAt).count();
+        if (measuring_)
+          (r.burstStep ? samples_.burst : samples_.pace).push_back(static_cast<std::uint32_t>(us));
         r.waiting = false;
       }
       if (isA) {
@@ -222,8 +231,8 @@ class Worker {
       }
     } else if (const auto* refusal = std::get_if<wire::Refusal>(&m)) {
       if (samples_.refusals++ < 3)
-        std::fprintf(stderr, "load worker %d: refused %s: %s\n", id_, wire::RefusalReasonName(refusal->reason),
-                     refusal->text.c_str());
+        std::fprintf(stderr, "load worker %d: refused %s: %s\n", id_,
+                     wire::RefusalReasonName(refusal->reason), refusal->text.c_str());
     }
   }
 
@@ -252,8 +261,8 @@ class Worker {
     r.waiting = true;
     r.burstStep = burst;
     r.sentAt = Clock::now();
-    Send(mover, wire::FormatClientMessage(
-                    wire::StepRequest{mover.token, r.match->version(), choice.die->Pos, choice.tile}));
+    Send(mover, wire::FormatClientMessage(wire::StepRequest{mover.token, r.match->version(),
+                                                            choice.die->Pos, choice.tile}));
   }
 
   void ScheduleBurst() {
@@ -270,23 +279,25 @@ class Worker {
   }
 
   void ReadControl() {
-    asio::async_read_until(control_, controlBuffer_, '\n', [this](const beast::error_code& e, std::size_t n) {
-      if (e) return Finish();
-      std::string line(asio::buffers_begin(controlBuffer_.data()), asio::buffers_begin(controlBuffer_.data()) + static_cast<long>(n));
-      controlBuffer_.consume(n);
-      if (line == "go\n") {
-        measuring_ = true;
-        ReadControl();
-      } else {
-        Finish();
-      }
-    });
+    asio::async_read_until(
+        control_, controlBuffer_, '\n', [this](const beast::error_code& e, std::size_t n) {
+          if (e) return Finish();
+          std::string line(asio::buffers_begin(controlBuffer_.data()),
+                           asio::buffers_begin(controlBuffer_.data()) + static_cast<long>(n));
+          controlBuffer_.consume(n);
+          if (line == "go\n") {
+            measuring_ = true;
+            ReadControl();
+          } else {
+            Finish();
+          }
+        });
   }
 
   void Finish() {
     std::ostringstream s;
-    s << "samples " << samples_.pace.size() << ' ' << samples_.burst.size() << ' ' << samples_.refusals << ' '
-      << samples_.matches << ' ' << samples_.failures << '\n';
+    s << "samples " << samples_.pace.size() << ' ' << samples_.burst.size() << ' '
+      << samples_.refusals << ' ' << samples_.matches << ' ' << samples_.failures << '\n';
     for (auto v : samples_.pace) s << v << '\n';
     for (auto v : samples_.burst) s << v << '\n';
     Report(s.str());
@@ -346,7 +357,8 @@ ProcStat Stat(pid_t pid) {
 
 double Percentile(std::vector<std::uint32_t>& v, double p) {
   if (v.empty()) return 0;
-  const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
+  const std::size_t k =
+      std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
   std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
   return v[k] / 1000.0;
 }
@@ -361,8 +373,8 @@ std::string ReadLine(int fd) {
   return line;
 }
 
-void Measure(const Options& o, const std::string& label, std::vector<server::testing::ServerProcess*> servers,
-             pid_t redisPid) {
+void Measure(const Options& o, const std::string& label,
+             std::vector<server::testing::ServerProcess*> servers, pid_t redisPid) {
   std::vector<unsigned short> ports;
   for (auto* s : servers) ports.push_back(s->port());
   if (ports.size() == 1) ports.push_back(ports[0]);
@@ -389,7 +401,8 @@ void Measure(const Options& o, const std::string& label, std::vector<server::tes
     children.push_back({pid, control[1], report[0]});
   }
   for (const Child& c : children)
-    if (ReadLine(c.report) != "ready\n") throw std::runtime_error("a worker could not seat its rooms");
+    if (ReadLine(c.report) != "ready\n")
+      throw std::runtime_error("a worker could not seat its rooms");
   const double setup = std::chrono::duration<double>(Clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::seconds(3));  // past the first moves of every room
 
@@ -424,21 +437,24 @@ void Measure(const Options& o, const std::string& label, std::vector<server::tes
     close(c.control);
     waitpid(c.pid, nullptr, 0);
   }
-  std::printf("%s: %d rooms (%d connections), set up in %.1f s; %.0f s measured\n", label.c_str(), o.rooms,
-              2 * o.rooms, setup, wall);
+  std::printf("%s: %d rooms (%d connections), set up in %.1f s; %.0f s measured\n", label.c_str(),
+              o.rooms, 2 * o.rooms, setup, wall);
   std::printf("  steps at a player's pace: %zu, round trip p50 %.2f ms, p99 %.2f ms\n", pace.size(),
               Percentile(pace, 0.5), Percentile(pace, 0.99));
-  std::printf("  steps in bursts:          %zu, round trip p50 %.2f ms, p99 %.2f ms\n", burst.size(),
-              Percentile(burst, 0.5), Percentile(burst, 0.99));
+  std::printf("  steps in bursts:          %zu, round trip p50 %.2f ms, p99 %.2f ms\n",
+              burst.size(), Percentile(burst, 0.5), Percentile(burst, 0.99));
   std::printf("  %.0f steps a second, %llu matches finished, %llu refusals, %llu client faults\n",
-              static_cast<double>(pace.size() + burst.size()) / wall, static_cast<unsigned long long>(matches),
-              static_cast<unsigned long long>(refusals), static_cast<unsigned long long>(failures));
+              static_cast<double>(pace.size() + burst.size()) / wall,
+              static_cast<unsigned long long>(matches), static_cast<unsigned long long>(refusals),
+              static_cast<unsigned long long>(failures));
   for (std::size_t i = 0; i < servers.size(); ++i)
     std::printf("  server %zu: CPU %.2f cores, peak memory %.0f MB\n", i + 1,
-                (after[i].cpuSeconds - before[i].cpuSeconds) / wall, static_cast<double>(after[i].peakKb) / 1024.0);
+                (after[i].cpuSeconds - before[i].cpuSeconds) / wall,
+                static_cast<double>(after[i].peakKb) / 1024.0);
   if (redisPid > 0)
     std::printf("  redis-server: CPU %.2f cores, peak memory %.0f MB\n",
-                (redisAfter.cpuSeconds - redisBefore.cpuSeconds) / wall, static_cast<double>(redisAfter.peakKb) / 1024.0);
+                (redisAfter.cpuSeconds - redisBefore.cpuSeconds) / wall,
+                static_cast<double>(redisAfter.peakKb) / 1024.0);
   std::fflush(stdout);
 }
 
@@ -450,13 +466,20 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--rooms") o.rooms = Number(argv[i + 1]);
-    else if (a == "--seconds") o.seconds = Number(argv[i + 1]);
-    else if (a == "--pace-ms") o.paceMs = Number(argv[i + 1]);
-    else if (a == "--burst-every") o.burstEvery = Number(argv[i + 1]);
-    else if (a == "--workers") o.workers = Number(argv[i + 1]);
-    else if (a == "--threads") o.threads = Number(argv[i + 1]);
-    else if (a == "--mode") o.mode = argv[i + 1];
+    if (a == "--rooms")
+      o.rooms = Number(argv[i + 1]);
+    else if (a == "--seconds")
+      o.seconds = Number(argv[i + 1]);
+    else if (a == "--pace-ms")
+      o.paceMs = Number(argv[i + 1]);
+    else if (a == "--burst-every")
+      o.burstEvery = Number(argv[i + 1]);
+    else if (a == "--workers")
+      o.workers = Number(argv[i + 1]);
+    else if (a == "--threads")
+      o.threads = Number(argv[i + 1]);
+    else if (a == "--mode")
+      o.mode = argv[i + 1];
     else {
       std::fprintf(stderr, "pipkings-server-load: unknown option %s\n", argv[i]);
       return 2;
@@ -467,8 +490,9 @@ int main(int argc, char** argv) {
   limit.rlim_cur = limit.rlim_max;
   setrlimit(RLIMIT_NOFILE, &limit);
   signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string> generous{"--opens-per-minute", "1000000", "--joins-per-minute", "1000000",
-                                          "--idle-seconds", "600", "--threads", std::to_string(o.threads)};
+  const std::vector<std::string> generous{
+      "--opens-per-minute", "1000000", "--joins-per-minute", "1000000",
+      "--idle-seconds",     "600",     "--threads",          std::to_string(o.threads)};
   try {
     if (o.mode == "local" || o.mode == "both") {
       // One process holds both connections of every room, within this machine's file limit.
@@ -488,7 +512,8 @@ int main(int argc, char** argv) {
       options.push_back("--redis");
       options.push_back(redis.address());
       server::testing::ServerProcess east(options, "load-east"), west(options, "load-west");
-      Measure(o, "two processes on redis-server, each room's players on both", {&east, &west}, redis.pid());
+      Measure(o, "two processes on redis-server, each room's players on both", {&east, &west},
+              redis.pid());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pipkings-server-load: %s\n", e.what());

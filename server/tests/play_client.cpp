@@ -67,7 +67,8 @@ std::string Process::FirstLine(std::chrono::milliseconds within) {
   const auto end = std::chrono::steady_clock::now() + within;
   std::string line;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw std::runtime_error("no line from the process in time");
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -134,9 +135,9 @@ RedisProcess::RedisProcess() {
   dir_ = TemporaryFolder("pk-redis");
   port_ = FreePort();
   process_ = std::make_unique<Process>(
-      std::vector<std::string>{"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1",
-                               "--save", "", "--appendonly", "no", "--dir", dir_, "--daemonize", "no",
-                               "--loglevel", "warning"},
+      std::vector<std::string>{"redis-server", "--port", std::to_string(port_), "--bind",
+                               "127.0.0.1", "--save", "", "--appendonly", "no", "--dir", dir_,
+                               "--daemonize", "no", "--loglevel", "warning"},
       dir_ + "/redis.log");
   // Ready once it takes a connection.
   for (int i = 0; i < 200; ++i) {
@@ -176,7 +177,8 @@ struct PlayClient::Impl {
     const auto end = std::chrono::steady_clock::now() + within;
     while (!done() && std::chrono::steady_clock::now() < end) {
       io.restart();
-      io.run_one_for(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+      io.run_one_for(std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now()));
     }
   }
 
@@ -184,12 +186,14 @@ struct PlayClient::Impl {
     if (!open) return;
     bool done = false;
     ws.text(text);
-    ws.async_write(asio::buffer(bytes), [&done](const beast::error_code&, std::size_t) { done = true; });
+    ws.async_write(asio::buffer(bytes),
+                   [&done](const beast::error_code&, std::size_t) { done = true; });
     RunUntil([&done] { return done; }, std::chrono::seconds(10));
   }
 };
 
-PlayClient::PlayClient(unsigned short port, const std::string& origin) : impl_(std::make_unique<Impl>()) {
+PlayClient::PlayClient(unsigned short port, const std::string& origin)
+    : impl_(std::make_unique<Impl>()) {
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
   impl_->ws.next_layer().connect(endpoint);
   if (!origin.empty())
@@ -205,7 +209,9 @@ PlayClient::~PlayClient() {
   impl_->ws.next_layer().close(ec);
 }
 
-void PlayClient::Send(const wire::ClientMessage& message) { SendText(wire::FormatClientMessage(message)); }
+void PlayClient::Send(const wire::ClientMessage& message) {
+  SendText(wire::FormatClientMessage(message));
+}
 
 void PlayClient::SendText(const std::string& text) { impl_->Write(text, true); }
 
@@ -227,20 +233,23 @@ std::optional<wire::ServerMessage> PlayClient::Next(std::chrono::milliseconds wi
   if (!c.read) return std::nullopt;
   c.reading = false;
   if (c.readError) {
-    if (c.readError == websocket::error::closed) closeReason_ = std::string(c.ws.reason().reason.c_str());
+    if (c.readError == websocket::error::closed)
+      closeReason_ = std::string(c.ws.reason().reason.c_str());
     c.open = false;
     return std::nullopt;
   }
   const std::string text = beast::buffers_to_string(c.buffer.data());
   wire::ServerParse parsed = wire::ParseServerMessage(text);
-  if (!parsed) throw std::runtime_error("the server sent what does not parse: " + parsed.error + ": " + text);
+  if (!parsed)
+    throw std::runtime_error("the server sent what does not parse: " + parsed.error + ": " + text);
   return std::move(*parsed.message);
 }
 
 bool PlayClient::ClosedByServer(std::chrono::milliseconds within) {
   const auto end = std::chrono::steady_clock::now() + within;
   while (impl_->open && std::chrono::steady_clock::now() < end)
-    Next(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+    Next(std::chrono::duration_cast<std::chrono::milliseconds>(end -
+                                                               std::chrono::steady_clock::now()));
   return !impl_->open;
 }
 
@@ -263,7 +272,8 @@ bool PlayClient::Follow(const wire::ServerMessage& message) {
 wire::ServerMessage Read(PlayClient& c, std::chrono::milliseconds within) {
   std::optional<wire::ServerMessage> m = c.Next(within);
   if (!m) throw std::runtime_error("no message in time (closed: '" + c.closeReason() + "')");
-  if (!c.Follow(*m)) throw std::runtime_error("an applied step that does not follow the client's copy");
+  if (!c.Follow(*m))
+    throw std::runtime_error("an applied step that does not follow the client's copy");
   return *m;
 }
 
@@ -274,7 +284,8 @@ void Seat(PlayClient& a, PlayClient& b, wire::FirstMove first) {
   b.Send(wire::JoinRoom{a.room});
   Expect<wire::Seated>(b);
   Expect<wire::MatchView>(b);
-  if (!Expect<wire::Presence>(a).present) throw std::runtime_error("the opener heard the friend leave");
+  if (!Expect<wire::Presence>(a).present)
+    throw std::runtime_error("the opener heard the friend leave");
   if (FormatMatchState(*a.match) != FormatMatchState(*b.match) || a.side != 1 - b.side)
     throw std::runtime_error("the two seats see different rooms");
 }
@@ -298,8 +309,8 @@ void PlayOne(PlayClient& a, PlayClient& b, int level, Random& random) {
 int PlayToEnd(PlayClient& a, PlayClient& b, int level, Random& random) {
   while (!a.match->over()) PlayOne(a, b, level, random);
   const wire::MatchEnd ea = Expect<wire::MatchEnd>(a), eb = Expect<wire::MatchEnd>(b);
-  if (ea.winner != a.match->Winner() || eb.winner != ea.winner || ea.reason != wire::EndReason::Rules ||
-      eb.reason != ea.reason)
+  if (ea.winner != a.match->Winner() || eb.winner != ea.winner ||
+      ea.reason != wire::EndReason::Rules || eb.reason != ea.reason)
     throw std::runtime_error("the end disagrees with the match");
   if (FormatMatchState(*a.match) != FormatMatchState(*b.match))
     throw std::runtime_error("the two seats ended in different positions");

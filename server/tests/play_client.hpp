@@ -87,13 +87,15 @@ class PlayClient {
   void SendText(const std::string& text);
   void SendBinary(const std::string& bytes);
   // The next message, or nullopt when the connection ended or none came in time.
-  std::optional<wire::ServerMessage> Next(std::chrono::milliseconds within = std::chrono::seconds(10));
+  std::optional<wire::ServerMessage> Next(
+      std::chrono::milliseconds within = std::chrono::seconds(10));
   // Reads until a message of type T comes; the ones before it are dropped.
   template <class T>
   std::optional<T> Await(std::chrono::milliseconds within = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < end) {
-      auto m = Next(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+      auto m = Next(std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now()));
       if (!m) return std::nullopt;
       if (auto* t = std::get_if<T>(&*m)) return *t;
     }
@@ -122,7 +124,8 @@ class PlayClient {
 
 // Reads one message and keeps the client's copy in step; throws when none comes in time or
 // an applied step does not follow the copy.
-wire::ServerMessage Read(PlayClient& c, std::chrono::milliseconds within = std::chrono::seconds(10));
+wire::ServerMessage Read(PlayClient& c,
+                         std::chrono::milliseconds within = std::chrono::seconds(10));
 
 // Reads until a T comes (throws on a refusal on the way).
 template <class T>
@@ -131,7 +134,8 @@ T ReadUntil(PlayClient& c, std::chrono::milliseconds within = std::chrono::secon
     wire::ServerMessage m = Read(c, within);
     if (auto* t = std::get_if<T>(&m)) return *t;
     if (auto* r = std::get_if<wire::Refusal>(&m))
-      throw std::runtime_error(std::string("refused: ") + wire::RefusalReasonName(r->reason) + ": " + r->text);
+      throw std::runtime_error(std::string("refused: ") + wire::RefusalReasonName(r->reason) +
+                               ": " + r->text);
   }
 }
 

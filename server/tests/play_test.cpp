@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 using wire::RefusalReason;
 
 // Generous limits: these tests open hundreds of rooms from one address at full speed.
-const std::vector<std::string> kFast = {"--opens-per-minute", "100000", "--joins-per-minute", "100000",
+const std::vector<std::string> kFast = {"--opens-per-minute",    "100000",
+                                        "--joins-per-minute",    "100000",
                                         "--messages-per-second", "100000"};
 
 RefusalReason ExpectRefusal(PlayClient& c) { return Expect<wire::Refusal>(c).reason; }
@@ -144,7 +145,8 @@ TEST(PlayServer, OnlyAllowedPagesMayPlay) {
   EXPECT_THROW(PlayClient(server.port(), "null"), std::exception);
   EXPECT_NO_THROW(PlayClient(server.port(), "https://friend.example"));
   EXPECT_NO_THROW(PlayClient(server.port(), "http://127.0.0.1:" + std::to_string(server.port())));
-  EXPECT_NE(server.LogText().find("refused /play from origin 'https://evil.example'"), std::string::npos);
+  EXPECT_NE(server.LogText().find("refused /play from origin 'https://evil.example'"),
+            std::string::npos);
 }
 
 TEST(PlayServer, SpeaksTlsWithACertificate) {
@@ -152,15 +154,17 @@ TEST(PlayServer, SpeaksTlsWithACertificate) {
   namespace beast = boost::beast;
   const std::string dir = TemporaryFolder("pk-tls");
   const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
-                           key + " -out " + cert + " 2>/dev/null";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+      " -out " + cert + " 2>/dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
   std::ofstream(dir + "/index.html") << "<html></html>";
   ServerProcess server({"--cert", cert, "--key", key, "--web", dir});
   EXPECT_EQ(server.url().rfind("https://", 0), 0u) << server.url();
 
   asio::io_context io;
-  asio::ssl::context tls(asio::ssl::context::tls_client);  // the test's own certificate: not checked
+  asio::ssl::context tls(
+      asio::ssl::context::tls_client);  // the test's own certificate: not checked
   const asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), server.port());
   {
     beast::ssl_stream<asio::ip::tcp::socket> https(io, tls);
@@ -179,8 +183,10 @@ TEST(PlayServer, SpeaksTlsWithACertificate) {
   beast::get_lowest_layer(wss).connect(at);
   wss.next_layer().handshake(asio::ssl::stream_base::client);
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
-  wss.set_option(beast::websocket::stream_base::decorator(
-      [host](beast::websocket::request_type& r) { r.set(beast::http::field::origin, "https://" + host); }));
+  wss.set_option(
+      beast::websocket::stream_base::decorator([host](beast::websocket::request_type& r) {
+        r.set(beast::http::field::origin, "https://" + host);
+      }));
   wss.handshake(host, "/play");
   wss.write(asio::buffer(wire::FormatClientMessage(wire::OpenRoom{wire::FirstMove::Second})));
   beast::flat_buffer buffer;
@@ -210,7 +216,8 @@ std::string Raw(unsigned short port, const std::string& request) {
   }
   std::string answer;
   char buf[4096];
-  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+    answer.append(buf, static_cast<std::size_t>(n));
   close(fd);
   return answer;
 }
@@ -239,10 +246,10 @@ TEST(PlayServer, ServesThePageAndNothingOutsideIt) {
   EXPECT_NE(index.find("start()"), std::string::npos);
   EXPECT_NE(get("/game.wasm").find("Content-Type: application/wasm"), std::string::npos);
 
-  for (const char* trick : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2e%2fsecret.txt",
-                            "/..%2fsecret.txt", "/..%5csecret.txt", "/..\\secret.txt",
-                            "/%252e%252e/secret.txt", "/index.html%00", "//secret.txt",
-                            "/./index.html", "http://x/../secret.txt"}) {
+  for (const char* trick :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2e%2fsecret.txt", "/..%2fsecret.txt",
+        "/..%5csecret.txt", "/..\\secret.txt", "/%252e%252e/secret.txt", "/index.html%00",
+        "//secret.txt", "/./index.html", "http://x/../secret.txt"}) {
     const std::string answer = get(trick);
     EXPECT_EQ(Status(answer), "HTTP/1.1 400 Bad Request") << trick;
     EXPECT_EQ(answer.find("secret\n"), std::string::npos) << trick;
@@ -252,12 +259,16 @@ TEST(PlayServer, ServesThePageAndNothingOutsideIt) {
   EXPECT_EQ(Status(get("/play")), "HTTP/1.1 426 Upgrade Required");
   EXPECT_EQ(Status(Raw(port, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello")),
             "HTTP/1.1 413 Payload Too Large");
-  EXPECT_EQ(Status(Raw(port, "DELETE / HTTP/1.1\r\nHost: x\r\n\r\n")), "HTTP/1.1 405 Method Not Allowed");
-  EXPECT_EQ(Status(Raw(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n")),
+  EXPECT_EQ(Status(Raw(port, "DELETE / HTTP/1.1\r\nHost: x\r\n\r\n")),
+            "HTTP/1.1 405 Method Not Allowed");
+  EXPECT_EQ(Status(Raw(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') +
+                                 "\r\n\r\n")),
             "HTTP/1.1 431 Request Header Fields Too Large");
   EXPECT_EQ(Status(Raw(port, "NOT HTTP AT ALL\r\n\r\n")), "HTTP/1.1 400 Bad Request");
   // Keep-alive: two requests on one connection, two answers.
-  const std::string two = Raw(port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /game.wasm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string two = Raw(port,
+                              "HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /game.wasm HTTP/1.1\r\nHost: "
+                              "x\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(two.find("HTTP/1.1 200 OK"), 0u);
   EXPECT_NE(two.find("HTTP/1.1 200 OK", 10), std::string::npos);
   EXPECT_NE(server.LogText().find("refused the path '/../secret.txt'"), std::string::npos);
@@ -279,10 +290,10 @@ TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
 
   PlayClient h(server.port());
   // Malformed text of every kind.
-  for (const std::string& text : {std::string("{"), std::string("[]"), std::string("null"),
-                                  std::string(R"({"type":"step"})"),
-                                  std::string(R"({"type":"open","first":"first","x":1})"),
-                                  std::string(R"({"type":"open","first":"first"}{"type":"open"})")}) {
+  for (const std::string& text :
+       {std::string("{"), std::string("[]"), std::string("null"), std::string(R"({"type":"step"})"),
+        std::string(R"({"type":"open","first":"first","x":1})"),
+        std::string(R"({"type":"open","first":"first"}{"type":"open"})")}) {
     h.SendText(text);
     EXPECT_EQ(ExpectRefusal(h), RefusalReason::Malformed) << text;
   }
@@ -347,7 +358,8 @@ TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
   for (int i = 0; i < 600; ++i) flood.SendText(R"({"type":"join","room":"333333"})");
   bool tooFast = false;
   while (auto m = flood.Next(5s))
-    if (auto* r = std::get_if<wire::Refusal>(&*m)) tooFast = tooFast || r->reason == RefusalReason::TooFast;
+    if (auto* r = std::get_if<wire::Refusal>(&*m))
+      tooFast = tooFast || r->reason == RefusalReason::TooFast;
   EXPECT_TRUE(tooFast);
   EXPECT_EQ(flood.closeReason(), "too many messages");
 

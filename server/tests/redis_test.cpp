@@ -78,7 +78,8 @@ TEST(RedisRooms, ChangesAreCheckedAndSetOnceAndReachTheHolders) {
   Condition at4;
   at4.version = 4;
   int applied = 0;
-  std::thread racer([&] { applied += second.Commit("ACD347", at4, "m5", 5, wire::EndReason::None, -1, {"s2"}); });
+  std::thread racer(
+      [&] { applied += second.Commit("ACD347", at4, "m5", 5, wire::EndReason::None, -1, {"s2"}); });
   const bool mine = first.Commit("ACD347", at4, "m5", 5, wire::EndReason::None, -1, {"s1"});
   racer.join();
   EXPECT_EQ(applied + (mine ? 1 : 0), 1);

@@ -21,8 +21,9 @@ class WebFolder : public ::testing::Test {
     base_ = fs::temp_directory_path() / ("pk-web-" + NewToken());
     root_ = base_ / "page";
     fs::create_directories(root_ / "sub");
-    Write(root_ / "index.html", "<html><script>var a = 1;</script><style>b{}</style>"
-                                "<script src=\"x.js\"></script></html>");
+    Write(root_ / "index.html",
+          "<html><script>var a = 1;</script><style>b{}</style>"
+          "<script src=\"x.js\"></script></html>");
     Write(root_ / "game.wasm", "\0asm");
     Write(root_ / "sub" / "a.js", "1");
     Write(base_ / "secret.txt", "not for the web");
@@ -71,11 +72,11 @@ TEST_F(WebFolder, NoPathLeavesTheFolder) {
            Case{"/%2E%2E/secret.txt", 400},
            Case{"/.%2e/secret.txt", 400},
            Case{"/sub/%2e%2e%2f%2e%2e%2fsecret.txt", 400},
-           Case{"/%252e%252e/secret.txt", 400},   // encoded twice
-           Case{"/..%5csecret.txt", 400},         // an encoded backslash
+           Case{"/%252e%252e/secret.txt", 400},  // encoded twice
+           Case{"/..%5csecret.txt", 400},        // an encoded backslash
            Case{"/..\\secret.txt", 400},
            Case{"/sub\\..\\..\\secret.txt", 400},
-           Case{"/index.html%00.png", 400},       // NUL
+           Case{"/index.html%00.png", 400},  // NUL
            Case{"/index.html%0a", 400},
            Case{"/%", 400},
            Case{"/%zz", 400},
@@ -85,11 +86,11 @@ TEST_F(WebFolder, NoPathLeavesTheFolder) {
            Case{"*", 400},
            Case{"", 400},
            Case{"/.hidden", 400},
-           Case{"/out.txt", 404},                 // a link to a file outside
-           Case{"/up/secret.txt", 404},           // a link to a folder outside
-           Case{"/up/page/index.html", 200},      // ...that leads back in
+           Case{"/out.txt", 404},             // a link to a file outside
+           Case{"/up/secret.txt", 404},       // a link to a folder outside
+           Case{"/up/page/index.html", 200},  // ...that leads back in
            Case{"/no-such-file", 404},
-           Case{"/sub/", 404},                    // no index.html there
+           Case{"/sub/", 404},  // no index.html there
        }) {
     const WebLookup found = web.Find(c.target);
     EXPECT_EQ(found.status, c.status) << c.target;
@@ -107,7 +108,8 @@ TEST_F(WebFolder, APageAllowsItsOwnInlineBlocksByHash) {
   EXPECT_NE(page.find("frame-ancestors 'none'"), std::string::npos) << page;
   // The script with src= is no inline block: one script and one style hash.
   std::size_t hashes = 0;
-  for (std::size_t at = page.find("'sha256-"); at != std::string::npos; at = page.find("'sha256-", at + 1))
+  for (std::size_t at = page.find("'sha256-"); at != std::string::npos;
+       at = page.find("'sha256-", at + 1))
     ++hashes;
   EXPECT_EQ(hashes, 2u) << page;
   EXPECT_EQ(web.Find("/game.wasm").file->securityPolicy, FilePolicy());

@@ -43,7 +43,8 @@ class DialogTest : public ::testing::Test {
     dlg->FixDialog = [this](DialogResult r) { results.push_back(r); };
     h.Step();
     // Its sound is the survivor's, the manager tagged "SoundManager".
-    EXPECT_EQ(&dlg->soundManager(), h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
+    EXPECT_EQ(&dlg->soundManager(),
+              h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
   }
   std::size_t Blips() {
     std::size_t n = 0;

@@ -62,12 +62,24 @@ TEST_F(OptionsTest, ChoosingWithoutTheTitleStartsFromWhatTheFirstTitleStartLeave
   options.LoadMatchOptions(h.app());
   EXPECT_EQ(chosen, options);
 
-  chosen.Choose({.JapaneseFlg = true, .fromtitleFlg = false, .vsCpuFlg = true, .vsCpuLv = 5, .playerTurnNum = 2,
-                 .soundValue = 0.3f, .diceTypeFlg = false, .moveLineFlg = false,
+  chosen.Choose({.JapaneseFlg = true,
+                 .fromtitleFlg = false,
+                 .vsCpuFlg = true,
+                 .vsCpuLv = 5,
+                 .playerTurnNum = 2,
+                 .soundValue = 0.3f,
+                 .diceTypeFlg = false,
+                 .moveLineFlg = false,
                  .clearLevelAry = {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}});
-  EXPECT_EQ(chosen, (MatchOptions{.JapaneseFlg = true, .fromtitleFlg = false, .vsCpuFlg = true, .vsCpuLv = 5,
-                                  .playerTurnNum = 2, .soundValue = 0.3f, .diceTypeFlg = false,
-                                  .moveLineFlg = false, .clearLevelAry = {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(chosen, (MatchOptions{.JapaneseFlg = true,
+                                  .fromtitleFlg = false,
+                                  .vsCpuFlg = true,
+                                  .vsCpuLv = 5,
+                                  .playerTurnNum = 2,
+                                  .soundValue = 0.3f,
+                                  .diceTypeFlg = false,
+                                  .moveLineFlg = false,
+                                  .clearLevelAry = {2, 2, 1, 0, 0, 0, 0, 0, 0, 0}}));
 }
 
 // Each app has its own options and its own sound service, so a new app (a test, a restarted
@@ -86,7 +98,8 @@ TEST(SessionTest, EveryAppStartsWithItsOwnOptionsAndSoundService) {
   }
   HeadlessApp second;
   EXPECT_EQ(MatchOptions::Of(second.app()), fresh);
-  EXPECT_FALSE(fresh.JapaneseFlg || fresh.fromtitleFlg || fresh.vsCpuFlg || fresh.diceTypeFlg || fresh.moveLineFlg);
+  EXPECT_FALSE(fresh.JapaneseFlg || fresh.fromtitleFlg || fresh.vsCpuFlg || fresh.diceTypeFlg ||
+               fresh.moveLineFlg);
   EXPECT_EQ(fresh.vsCpuLv, 0);
   EXPECT_EQ(fresh.playerTurnNum, 0);
   EXPECT_FLOAT_EQ(fresh.soundValue, 1.0f);
@@ -144,8 +157,8 @@ class OptionsFromFile : public ::testing::Test {
 
   ScratchFolder scratch_{"pk-options"};
   const std::filesystem::path folder = scratch_.path();
-  MatchOptions loaded;   // the options the load left
-  float handedOn = -1;  // the sound service's volume after the load
+  MatchOptions loaded;       // the options the load left
+  float handedOn = -1;       // the sound service's volume after the load
   bool loggedLevel = false;  // the preselected level went to the log
 };
 
@@ -183,7 +196,8 @@ TEST_F(OptionsFromFile, TwoGamesOnOneFolderKeepEveryClearedLevelAndTheTutorialSe
   ASSERT_TRUE(store.SaveBool("TutorialFlg", true));
 
   SaveStore after(folder, [](const std::string&) {});
-  EXPECT_EQ(after.LoadIntArray("ClearLevelAry", {}), (std::vector<int>{2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(after.LoadIntArray("ClearLevelAry", {}),
+            (std::vector<int>{2, 2, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(after.LoadBool("TutorialFlg", true));
   EXPECT_FLOAT_EQ(after.LoadFloat("SoundValue", 1.0f), 0.4f);
 }
@@ -201,10 +215,12 @@ TEST(SaveNotice, AGameWithNowhereToSaveSaysSoOnceInTheGamesLanguage) {
     h.Step();
     const Object* notice = h.app().PersistentScene().Find("SaveNoticeText");
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->GetComponent<Text>()->text, japanese ? MatchOptions::noSave_Ja : MatchOptions::noSave_En);
+    EXPECT_EQ(notice->GetComponent<Text>()->text,
+              japanese ? MatchOptions::noSave_Ja : MatchOptions::noSave_En);
     const Object* title = h.app().PersistentScene().Find("SaveNoticeTitle");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->GetComponent<Text>()->text, japanese ? MatchOptions::noSaveTitle_Ja : MatchOptions::noSaveTitle_En);
+    EXPECT_EQ(title->GetComponent<Text>()->text,
+              japanese ? MatchOptions::noSaveTitle_Ja : MatchOptions::noSaveTitle_En);
     EXPECT_TRUE(h.LogContains("save: told the player that nothing is saved"));
     // Said once: the next title start says nothing more, and the notice goes after a while.
     options.LoadMatchOptions(h.app());
@@ -290,7 +306,9 @@ TEST_F(OptionsFromFile, EachProgressEntryReadsOnItsOwn) {
   EXPECT_EQ(loaded.clearLevelAry, (Progress{2, 2, 2, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(loaded.vsCpuLv, 3);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("entries 3 (string), 4 (2.5), 5 (null) are no whole numbers"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("entries 3 (string), 4 (2.5), 5 (null) are no whole numbers"),
+            std::string::npos)
+      << log[0];
 }
 
 TEST_F(OptionsFromFile, ALevelStateOtherThanLockedOpenOrClearedReadsAsLocked) {

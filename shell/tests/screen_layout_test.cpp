@@ -30,7 +30,9 @@ TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
   const Rect window{0, 0, 1000, 2000};
   const FreeCase cases[] = {
       {"nothing in the way", {}, window},
-      {"texts above, buttons below", {{0, 1600, 1000, 400}, {200, 0, 600, 300}}, {0, 300, 1000, 1300}},
+      {"texts above, buttons below",
+       {{0, 1600, 1000, 400}, {200, 0, 600, 300}},
+       {0, 300, 1000, 1300}},
       {"a corner button only narrows the top", {{0, 1900, 200, 100}}, {0, 0, 1000, 1900}},
       {"columns either side", {{0, 0, 300, 2000}, {800, 500, 200, 300}}, {300, 800, 700, 1200}},
       {"everything covered", {window}, {}},
@@ -38,8 +40,7 @@ TEST(FreeAreaTest, TheLargestSquareishRoomBetweenTheBlockedRectangles) {
   for (const FreeCase& c : cases) {
     const Rect r = FreeArea(window, c.blocked);
     EXPECT_EQ(r, c.free) << c.name;
-    for (const Rect& b : c.blocked)
-      EXPECT_FALSE(r.Overlaps(b)) << c.name;
+    for (const Rect& b : c.blocked) EXPECT_FALSE(r.Overlaps(b)) << c.name;
   }
 }
 
@@ -79,8 +80,10 @@ TEST_F(ScreenLayoutTest, ArrangesAtStartAndAgainWhenTheWindowOrItsSafeAreaChange
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_TRUE(shapes.back().landscape);
   EXPECT_FLOAT_EQ(shapes.back().scale, 720.0f / 1080);
-  EXPECT_EQ(h->app().ActiveScene().Find("Canvas")->GetComponent<Canvas>()->referenceSize, (Vec2{1920, 1080}));
-  EXPECT_NEAR(shapes.back().bannerTop, 53 / (720.0f / 1080), 1e-3);  // as wide as a 9:16 window of this height
+  EXPECT_EQ(h->app().ActiveScene().Find("Canvas")->GetComponent<Canvas>()->referenceSize,
+            (Vec2{1920, 1080}));
+  EXPECT_NEAR(shapes.back().bannerTop, 53 / (720.0f / 1080),
+              1e-3);  // as wide as a 9:16 window of this height
 
   // A notch along the top on a rotated phone: the safe-area layer follows at once.
   h->backend().SetScreen({390, 844});
@@ -122,8 +125,10 @@ TEST(CanvasReference, TurnsWithTheWindowSoTheShortSideKeepsItsUnits) {
 
 TEST_F(ScreenLayoutTest, KeepClearRectsCoverTheShiftAndSkipHiddenWidgets) {
   Boot({1080, 1920});
-  Object& text = kit::Place(h->app().ActiveScene(), *safe, "slotTextPlayer", {0.5f, 1}, {0, -210}, {1000, 130});
-  Object& hidden = kit::Place(h->app().ActiveScene(), *safe, "hidden", {0.5f, 0.5f}, {}, {100, 100});
+  Object& text = kit::Place(h->app().ActiveScene(), *safe, "slotTextPlayer", {0.5f, 1}, {0, -210},
+                            {1000, 130});
+  Object& hidden =
+      kit::Place(h->app().ActiveScene(), *safe, "hidden", {0.5f, 0.5f}, {}, {100, 100});
   hidden.SetActive(false);
   const std::vector<Rect> rects = KeepClearRects(h->app(), {{text.ref(), 150}, {hidden.ref()}}, 1);
   ASSERT_EQ(rects.size(), 1u);

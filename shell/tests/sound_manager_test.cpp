@@ -52,7 +52,8 @@ TEST_F(SoundTest, VolumeIsATenthOfTheSetting) {
   struct Case {
     float setting, volume;
   };
-  for (const Case c : {Case{1.0f, 0.1f}, Case{0.5f, 0.05f}, Case{0.0f, 0.0f}, Case{belowZero, 0.0f}}) {
+  for (const Case c :
+       {Case{1.0f, 0.1f}, Case{0.5f, 0.05f}, Case{0.0f, 0.0f}, Case{belowZero, 0.0f}}) {
     sm().SeVolume(c.setting);
     EXPECT_FLOAT_EQ(sm().seAudioSource1->volume(), c.volume) << c.setting;
     EXPECT_FLOAT_EQ(sm().seAudioSource2->volume(), c.volume) << c.setting;

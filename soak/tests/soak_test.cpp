@@ -42,7 +42,9 @@ TEST(SoakCheck, EachBrokenGridIsNamed) {
   };
   const Case cases[] = {
       {"Pos differs from the cell",
-       [](LooseGrid& g) { g.Put(0, 0, {1, 1}, 3).Pos = {2, 1}; },
+       [](LooseGrid& g) {
+         g.Put(0, 0, {1, 1}, 3).Pos = {2, 1};
+       },
        "cell (1, 1) holds a die whose Pos is (2, 1)"},
       {"one die in two cells",
        [](LooseGrid& g) {
@@ -57,7 +59,9 @@ TEST(SoakCheck, EachBrokenGridIsNamed) {
        },
        "white has 6 dice"},
       {"a die of no side",
-       [](LooseGrid& g) { g.Put(0, 2, {4, 4}, 5); },
+       [](LooseGrid& g) {
+         g.Put(0, 2, {4, 4}, 5);
+       },
        "the die on (4, 4) has side 2"},
   };
   for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 #include "platform/headless/headless.hpp"
 #include "platform/save_store.hpp"
 #include "platform/scratch_folder.hpp"
-#include "storm/storm.hpp"
 #include "shell/match_options.hpp"
+#include "storm/storm.hpp"
 #include "title/title_scene.hpp"
 
 namespace pk {
@@ -29,9 +29,7 @@ constexpr const char* SAVED =
 
 class SaveFaultTest : public ::testing::Test {
  protected:
-  SaveFaultTest() {
-    std::ofstream(folder / SaveStore::FILE_NAME, std::ios::binary) << SAVED;
-  }
+  SaveFaultTest() { std::ofstream(folder / SaveStore::FILE_NAME, std::ios::binary) << SAVED; }
 
   void Boot() {
     HeadlessOptions o;
@@ -80,7 +78,8 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   SaveStore::Disk disk = SaveStore::RealDisk();
   const DiskFault fault = GetParam();
   disk.writeNew = [fault](const fs::path& path, const std::string& text) {
-    if (fault.partialWrite) std::ofstream(path, std::ios::binary) << text.substr(0, text.size() / 3);
+    if (fault.partialWrite)
+      std::ofstream(path, std::ios::binary) << text.substr(0, text.size() / 3);
     return std::make_error_code(fault.error);
   };
   h->app().Save().SetDisk(disk);
@@ -109,14 +108,16 @@ TEST_P(SaveFaultInGame, TheSettingsSaveFailsAndTheGamePlaysOn) {
   EXPECT_EQ(Options().clearLevelAry[0], MatchOptions::LEVEL_CLEARED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, SaveFaultInGame,
-                         ::testing::Values(DiskFault{"read_only_folder", std::errc::permission_denied, false},
-                                           DiskFault{"disk_full", std::errc::no_space_on_device, true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Disks, SaveFaultInGame,
+    ::testing::Values(DiskFault{"read_only_folder", std::errc::permission_denied, false},
+                      DiskFault{"disk_full", std::errc::no_space_on_device, true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SaveFaultTest, ASaveCutShortByADeadProcessIsDroppedAtTheNextStart) {
   // The last run died after writing the new settings' temporary file, before the rename.
-  std::ofstream(folder / "save.json.tmp", std::ios::binary) << R"({"TutorialFlg": true, "SoundValue": 0.)";
+  std::ofstream(folder / "save.json.tmp", std::ios::binary)
+      << R"({"TutorialFlg": true, "SoundValue": 0.)";
   Boot();
   EXPECT_FALSE(title->tutorialFlg);
   EXPECT_FLOAT_EQ(Options().soundValue, 0.5f);

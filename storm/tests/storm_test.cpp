@@ -12,8 +12,8 @@
 #include "match/game_scene_director.hpp"
 #include "match/other_sides.hpp"
 #include "platform/scratch_folder.hpp"
-#include "storm/storm.hpp"
 #include "shell/match_options.hpp"
+#include "storm/storm.hpp"
 
 namespace pk {
 namespace {
@@ -47,14 +47,17 @@ TEST(StormGridCheck, HoldsForAConsistentGridAndNamesEachBrokenRule) {
   EXPECT_NE(twice.find("stands in another cell"), std::string::npos) << twice;
   m.units[2][2] = nullptr;
 
-  PlainUnit many[6] = {{0, {0, 1}, 2}, {0, {1, 1}, 2}, {0, {2, 1}, 2}, {0, {3, 1}, 2}, {0, {4, 1}, 2}, {0, {0, 2}, 2}};
+  PlainUnit many[6] = {{0, {0, 1}, 2}, {0, {1, 1}, 2}, {0, {2, 1}, 2},
+                       {0, {3, 1}, 2}, {0, {4, 1}, 2}, {0, {0, 2}, 2}};
   for (PlainUnit& u : many) m.units[u.Pos.x][u.Pos.y] = &u;
   EXPECT_NE(CheckMatchGrid(m).find("side 0 has 7 dice"), std::string::npos);
 }
 
 class StormSaveCheck : public ::testing::Test {
  protected:
-  void Write(const std::string& text) { std::ofstream(folder / "save.json", std::ios::binary) << text; }
+  void Write(const std::string& text) {
+    std::ofstream(folder / "save.json", std::ios::binary) << text;
+  }
   ScratchFolder scratch_{"pk-storm-save"};
   const fs::path folder = scratch_.path();
 };
@@ -65,7 +68,8 @@ TEST_F(StormSaveCheck, GoodFilesReadBack) {
             "ClearLevelAry": [2, 2, 1, 0, 0, 0, 0, 0, 0, 0]})");
   EXPECT_EQ(CheckSaveFile(folder), "");
   // Ten steps down from 100 in single precision, as the volume arrow leaves it.
-  Write(R"({"SoundValue": -7.450580596923828e-08, "ClearLevelAry": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2]})");
+  Write(
+      R"({"SoundValue": -7.450580596923828e-08, "ClearLevelAry": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2]})");
   EXPECT_EQ(CheckSaveFile(folder), "");
 }
 
@@ -105,7 +109,8 @@ TEST_F(StormSaveCheck, OnlyTheKeysTheGameSavedAreItsOwn) {
   EXPECT_NE(CheckSaveFile(folder, &volume).find("no volume step"), std::string::npos);
   // A key the game saved never leaves the file.
   Write(R"({"TutorialFlg": false})");
-  EXPECT_NE(CheckSaveFile(folder, &moveLine).find("MoveLineFlg was saved and is gone"), std::string::npos);
+  EXPECT_NE(CheckSaveFile(folder, &moveLine).find("MoveLineFlg was saved and is gone"),
+            std::string::npos);
   // What the game saves must come back whole.
   Write("{broken");
   EXPECT_NE(CheckSaveFile(folder, &moveLine).find("damaged"), std::string::npos);

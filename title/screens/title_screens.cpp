@@ -36,7 +36,9 @@ struct TitleShooter : pk::Shooter {
 
   pk::TitleSceneDirector& Title() { return *pk::FindTitleSceneDirector(app_.ActiveScene()); }
   pk::RoomMenu& Room() { return *pk::FindRoomMenu(app_.ActiveScene()); }
-  pk::TutorialSceneDirector& Tutorial() { return *pk::FindTutorialSceneDirector(app_.ActiveScene()); }
+  pk::TutorialSceneDirector& Tutorial() {
+    return *pk::FindTutorialSceneDirector(app_.ActiveScene());
+  }
 };
 
 // One line of figures: the lowest button and arrow shown (arrows at 0.9 of their size, the
@@ -46,7 +48,9 @@ void WriteControls(std::ofstream& out, const std::string& what, const pk::App& a
   for (const pk::ResolvedWidget& w : pk::ResolveWidgets(app.Scenes(), app.ScreenSize())) {
     const auto* b = w.object->GetComponent<pk::Button>();
     const auto* image = w.object->GetComponent<pk::Image>();
-    if (!w.visible || !b || !b->IsClickable() || !image || w.screenBounds.height >= app.ScreenSize().y) continue;
+    if (!w.visible || !b || !b->IsClickable() || !image ||
+        w.screenBounds.height >= app.ScreenSize().y)
+      continue;
     if (image->sprite == pk::Sprite::ArrowLeft || image->sprite == pk::Sprite::ArrowRight) {
       arrow = std::min(arrow, w.screenBounds.height / w.object->transform.localScale.y * 0.9f);
     } else {
@@ -135,9 +139,10 @@ int main(int argc, char** argv) {
       s.Frames(1);
       const pk::Vec2 screen = app.ScreenSize();
       const pk::Rect board = pk::BoardOnScreen(app);
-      figures << "tutorial, " << (japanese ? "Japanese" : "English") << ": board " << std::lround(board.width)
-              << " px, " << std::lround(board.width / screen.x * 100) << " % of the width, "
-              << std::lround(board.height / screen.y * 100) << " % of the height\n";
+      figures << "tutorial, " << (japanese ? "Japanese" : "English") << ": board "
+              << std::lround(board.width) << " px, " << std::lround(board.width / screen.x * 100)
+              << " % of the width, " << std::lround(board.height / screen.y * 100)
+              << " % of the height\n";
       WriteControls(figures, std::string("tutorial, ") + (japanese ? "Japanese" : "English"), app);
       for (int page = 0; page < pk::TutorialSceneDirector::tutorialPageMax; ++page) {
         while (s.Tutorial().tutorialPageCount < page) s.Tutorial().ClickTutorialR();

@@ -253,8 +253,13 @@ TEST(TitleVolume, StepAndPercentStayInRangeForEveryFloat) {
     float value;
     int step, percent;
   } cases[] = {
-      {0.45f, 4, 45},  {0.35f, 4, 35}, {1e30f, 10, 100}, {-1e30f, 0, 0},
-      {inf, 10, 100}, {-inf, 0, 0},   {std::numeric_limits<float>::quiet_NaN(), 10, 100},
+      {0.45f, 4, 45},
+      {0.35f, 4, 35},
+      {1e30f, 10, 100},
+      {-1e30f, 0, 0},
+      {inf, 10, 100},
+      {-inf, 0, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 10, 100},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TitleSceneDirector::SoundStep(c.value), c.step) << c.value;
@@ -516,7 +521,6 @@ TEST_F(LevelSelectorTest, AllClearedPreselectsLevelNine) {
   ExpectSelected(7);
   ExpectPage(5);
 }
-
 
 TEST_F(LevelSelectorTest, ReturningToTheTitlePreselectsTheFirstUnclearedLevelAgain) {
   BootWith({2, 2, 1, 0, 0, 0, 0, 0, 0, 0});

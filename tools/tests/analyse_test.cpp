@@ -98,9 +98,8 @@ TEST(Analyse, GoesOnAfterABadLineAndFailsTheRun) {
 TEST(Analyse, ErrorLinesKeepTheOldBytesForAnyInput) {
   // The faulty field is quoted back: raw bytes, quotes and control bytes must come out as the
   // document-building writer wrote them (bad UTF-8 as U+FFFD, \u0001 in lower case).
-  const std::vector<std::string> lines{
-      "5/5/5/5/5 \xff 0", "5/5/5/5/5 \"q 0", "5/5/5/5/5 \x01\\ 0", "5/5/5/5/5 w \xe3\x81\x82",
-      "5/5/5/5/5 w \xe3\x81"};
+  const std::vector<std::string> lines{"5/5/5/5/5 \xff 0", "5/5/5/5/5 \"q 0", "5/5/5/5/5 \x01\\ 0",
+                                       "5/5/5/5/5 w \xe3\x81\x82", "5/5/5/5/5 w \xe3\x81"};
   std::string input, expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     input += lines[i] + "\n";
@@ -158,10 +157,13 @@ TEST(Analyse, ALineLongerThanTheBoundIsAnErrorNamingItsLengthAndTheNextLineIsRea
   ASSERT_EQ(lines.size(), 5U);
   // At the bound a line is read as any other; past it, it is named by its length.
   EXPECT_EQ(lines[0]["error"], "line 1: expected BOARD SIDE LEVEL, found 1 fields");
-  EXPECT_EQ(lines[1]["error"], "line 2: 65538 bytes, longer than the 65536 a line may have; skipped");
-  EXPECT_EQ(lines[2]["error"], "line 3: " + std::to_string(huge.size()) + " bytes, longer than the 65536 a line may have; skipped");
+  EXPECT_EQ(lines[1]["error"],
+            "line 2: 65538 bytes, longer than the 65536 a line may have; skipped");
+  EXPECT_EQ(lines[2]["error"], "line 3: " + std::to_string(huge.size()) +
+                                   " bytes, longer than the 65536 a line may have; skipped");
   EXPECT_EQ(lines[3]["side"], "b");
-  EXPECT_EQ(lines[4]["error"], "line 5: 65537 bytes, longer than the 65536 a line may have; skipped");
+  EXPECT_EQ(lines[4]["error"],
+            "line 5: 65537 bytes, longer than the 65536 a line may have; skipped");
 }
 
 TEST(Analyse, AMessageQuotesAShortExcerptOfWhatItFound) {
@@ -169,7 +171,8 @@ TEST(Analyse, AMessageQuotesAShortExcerptOfWhatItFound) {
       {"5/5/5/5/5 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww 0",
        "side: expected w or b, found 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...' (44 bytes)"},
       // Cut between characters, never inside one.
-      {"5/5/5/5/5 w 1\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
+      {"5/5/5/5/5 w "
+       "1\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
        "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82",
        "level: expected 0..9, found '1\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
        "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82...' (34 bytes)"},
@@ -187,11 +190,14 @@ class FullAfter : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char*, std::streamsize n) override {
-    const auto fits = static_cast<std::streamsize>(std::min<std::size_t>(static_cast<std::size_t>(n), room_ - taken));
+    const auto fits = static_cast<std::streamsize>(
+        std::min<std::size_t>(static_cast<std::size_t>(n), room_ - taken));
     taken += static_cast<std::size_t>(fits);
     return fits;
   }
-  int_type overflow(int_type c) override { return taken < room_ ? (++taken, c) : traits_type::eof(); }
+  int_type overflow(int_type c) override {
+    return taken < room_ ? (++taken, c) : traits_type::eof();
+  }
 
  private:
   std::size_t room_;

@@ -91,8 +91,8 @@ TEST(AnalyseWriter, NumbersCellsAndShapesAsTheOldDump) {
   old["ints"] = ints;
   old["cells"] = Json::array();
   for (const GridPos p : cells) old["cells"].push_back(Json::array({p.x, p.y}));
-  old["nested"] = Json::array({Json::object({{"die", nullptr}, {"tiles", Json::array()}}),
-                               Json::object()});
+  old["nested"] =
+      Json::array({Json::object({{"die", nullptr}, {"tiles", Json::array()}}), Json::object()});
   EXPECT_EQ(std::string(w.Text()), Dumped(old) + "\n" + Dumped(Json::parse("[[1,2]]")) + "\n");
   w.Clear();
   EXPECT_TRUE(w.Text().empty());

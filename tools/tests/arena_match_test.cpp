@@ -45,8 +45,8 @@ TEST(ArenaMatch, CountsEveryMatchOnceAndReplaysWithTheSameSeed) {
 }
 
 TEST(ArenaMatch, JsonCarriesTheFigures) {
-  const ArenaRun r = Arena({"match", "--white", "9", "--black", "0", "--games", "50", "--seed", "3",
-                       "--json"});
+  const ArenaRun r =
+      Arena({"match", "--white", "9", "--black", "0", "--games", "50", "--seed", "3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json j = Json::parse(r.out);
   EXPECT_EQ(j["white"], 9);
@@ -64,22 +64,22 @@ TEST(ArenaMatch, JsonCarriesTheFigures) {
 TEST(ArenaMatch, TextNamesEachFigure) {
   const ArenaRun r = Arena({"match", "--white", "2", "--black", "3", "--games", "20"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* label : {"white wins:", "black wins:", "30-turn limit:", "mean turns:",
-                            "matches per second:"})
+  for (const char* label :
+       {"white wins:", "black wins:", "30-turn limit:", "mean turns:", "matches per second:"})
     EXPECT_NE(r.out.find(label), std::string::npos) << label;
 }
 
 TEST(ArenaMatch, RejectsBadArguments) {
   const std::vector<std::vector<const char*>> bad{
-      {"match", "--white", "9", "--games", "5"},                          // no black
-      {"match", "--white", "10", "--black", "0", "--games", "5"},         // level out of range
-      {"match", "--white", "1", "--black", "0", "--games", "0"},          // no matches
-      {"match", "--white", "1", "--black", "0", "--games", "x"},          // not a number
+      {"match", "--white", "9", "--games", "5"},                   // no black
+      {"match", "--white", "10", "--black", "0", "--games", "5"},  // level out of range
+      {"match", "--white", "1", "--black", "0", "--games", "0"},   // no matches
+      {"match", "--white", "1", "--black", "0", "--games", "x"},   // not a number
       {"match", "--white", "1", "--black", "0", "--games", "5", "--seed", "-1"},
-      {"match", "--white", "1", "--black", "0", "--games"},               // missing value
-      {"ladder", "--games", "5", "--white", "1"},                         // not a ladder option
+      {"match", "--white", "1", "--black", "0", "--games"},  // missing value
+      {"ladder", "--games", "5", "--white", "1"},            // not a ladder option
       {"ladder"},
-      {"bench", "--games", "5"},                                          // a fixed signature
+      {"bench", "--games", "5"},  // a fixed signature
   };
   for (const auto& args : bad) {
     const ArenaRun r = Arena(args);
@@ -178,9 +178,10 @@ TEST(AnalyseDecision, TheSeedFixesTheRandomDrawsOfEveryLine) {
 }
 
 TEST(AnalyseDecision, RejectsABadSeed) {
-  for (const std::vector<const char*>& args :
-       {std::vector<const char*>{"analyse", "--seed"}, {"analyse", "--seed", "x"},
-        {"analyse", "--seed", "4294967296"}, {"analyse", "--speed", "1"}}) {
+  for (const std::vector<const char*>& args : {std::vector<const char*>{"analyse", "--seed"},
+                                               {"analyse", "--seed", "x"},
+                                               {"analyse", "--seed", "4294967296"},
+                                               {"analyse", "--speed", "1"}}) {
     const ArenaRun r = Arena(args, "b5b4b1b3b2/5/5/5/w5w4w1w3w2 w 1\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty());

@@ -15,8 +15,8 @@
 #include "shell/dialogue.hpp"
 #include "shell/match_options.hpp"
 #include "shell/sound_manager.hpp"
-#include "title/title_scene.hpp"
 #include "shell/widget_kit.hpp"
+#include "title/title_scene.hpp"
 #include "tutorial/tutorial_scene.hpp"
 
 namespace pk {
@@ -38,7 +38,8 @@ class GameWalkTest : public ::testing::Test {
   }
   // Steps through a scene change until the new scene is in and uncovered.
   void SettleInto(const std::string& scene) {
-    ASSERT_TRUE(h.StepUntil([&] { return h.app().ActiveScene().name() == scene && !h.app().Fader().IsFading(); }, 3))
+    ASSERT_TRUE(h.StepUntil(
+        [&] { return h.app().ActiveScene().name() == scene && !h.app().Fader().IsFading(); }, 3))
         << "still in " << h.app().ActiveScene().name();
     h.StepSeconds(0.5f);
   }
@@ -68,8 +69,10 @@ class GameWalkTest : public ::testing::Test {
         for (const GridPos t : getMovableTiles(after, {x, y}, enemy->GetUnitValue(), enemy->Type)) {
           const Unit* mine = after[t.x][t.y];
           if (!mine) continue;
-          if (mine->GetUnitValue() == 1) score -= 5000;
-          else if (t == to) score -= 60;
+          if (mine->GetUnitValue() == 1)
+            score -= 5000;
+          else if (t == to)
+            score -= 60;
         }
       }
     return score;
@@ -168,7 +171,8 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   EXPECT_TRUE(title->cpuLevel[2]->Child(1).activeSelf());
   // One sound manager served every scene.
   EXPECT_EQ(h.app().FindAllWithTag(SoundManager::TAG).size(), 1u);
-  EXPECT_EQ(&SoundManager::sm(h.app()), h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
+  EXPECT_EQ(&SoundManager::sm(h.app()),
+            h.app().FindWithTag(SoundManager::TAG)->GetComponent<SoundManager>());
 
   // And the next VS CPU start goes straight to the match.
   Press(title->buttonPve);
@@ -176,7 +180,6 @@ TEST_F(GameWalkTest, TitleTutorialMatchNextLevelAndBack) {
   Press(title->buttonVSCStart);
   EXPECT_EQ(h.app().Fader().History().back().scene, MAIN_SCENE);
 }
-
 
 // The tutorial from the title's button: left early it is still pending; finished, it leads
 // back to the title and the next VS CPU start goes straight to the match.

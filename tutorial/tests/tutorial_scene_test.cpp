@@ -30,7 +30,8 @@ class TutorialTest : public ::testing::Test {
   void Boot(bool japanese = false, bool fromTitle = true) {
     h = std::make_unique<HeadlessApp>();
     // Tile marking off: the tutorial marks its ranges all the same.
-    MatchOptions::Of(h->app()).Choose({.JapaneseFlg = japanese, .fromtitleFlg = fromTitle, .moveLineFlg = false});
+    MatchOptions::Of(h->app()).Choose(
+        {.JapaneseFlg = japanese, .fromtitleFlg = fromTitle, .moveLineFlg = false});
     h->app().RegisterScene(TUTORIAL_SCENE, BuildTutorialScene);
     h->app().RegisterScene("TitleScene", [](Scene& s) { BuildSoundManager(s); });
     h->app().RegisterScene("MainScene", [](Scene& s) { BuildSoundManager(s); });
@@ -49,7 +50,9 @@ class TutorialTest : public ::testing::Test {
   }
 
   Object& Die(int x, int y) const { return d->UnitAt(x, y)->object(); }
-  Colour TileColour(int x, int y) const { return d->tiles[x][y]->GetComponent<MeshRenderer>()->colour; }
+  Colour TileColour(int x, int y) const {
+    return d->tiles[x][y]->GetComponent<MeshRenderer>()->colour;
+  }
   // Coloured tiles with the colour they show, board order.
   Cells Marked(Colour c) const {
     Cells out;
@@ -59,7 +62,8 @@ class TutorialTest : public ::testing::Test {
     return out;
   }
   static Cells Sorted(Cells c) {
-    std::sort(c.begin(), c.end(), [](GridPos a, GridPos b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::sort(c.begin(), c.end(),
+              [](GridPos a, GridPos b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     return c;
   }
   std::string Title() const { return kit::GetText(d->textDiscriptionTitle); }
@@ -140,7 +144,8 @@ TEST_F(TutorialTest, LeavingTheLastPageSavesAndGoesWhereTheTutorialCameFrom) {
     std::string hint;
     std::string next;
   };
-  for (const Case& c : std::vector<Case>{{true, "TAP TO TITLE", "TitleScene"}, {false, "TAP TO GAME", "MainScene"}}) {
+  for (const Case& c : std::vector<Case>{{true, "TAP TO TITLE", "TitleScene"},
+                                         {false, "TAP TO GAME", "MainScene"}}) {
     Boot(false, c.fromTitle);
     GoToPage(13);
     EXPECT_EQ(kit::GetText(d->textTap), c.hint);
@@ -188,7 +193,8 @@ TEST_F(TutorialTest, TextsFollowTheLanguage) {
   EXPECT_EQ(kit::TextOf(d->textDiscription)->ResolvedFace(), FontFace::Japanese);
   GoToPage(13);
   EXPECT_EQ(Title(), "[勝敗条件3]");
-  EXPECT_EQ(Description(), "30ターン経過時、\n・ダイス数の多い方が勝ち。\n・ダイス数が同じ時は後攻の勝ち。");
+  EXPECT_EQ(Description(),
+            "30ターン経過時、\n・ダイス数の多い方が勝ち。\n・ダイス数が同じ時は後攻の勝ち。");
 
   Boot(false);
   GoToPage(9);
@@ -224,12 +230,15 @@ TEST_F(TutorialTest, StartingLayoutsOfTheEndgamePages) {
         GridPos at{x, y};
         for (const Moved& m : c.moved)
           if (m.die == GridPos{x, y}) at = m.at;
-        const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), GridPos{x, y}) != c.hidden.end();
+        const bool hidden =
+            std::find(c.hidden.begin(), c.hidden.end(), GridPos{x, y}) != c.hidden.end();
         const Object& die = Die(x, y);
         EXPECT_EQ(die.activeSelf(), !hidden) << "page " << c.page << " die " << x << "," << y;
         const Vec3 p = die.Position();
-        EXPECT_FLOAT_EQ(p.x, static_cast<float>(at.x - 2)) << "page " << c.page << " die " << x << "," << y;
-        EXPECT_FLOAT_EQ(p.z, static_cast<float>(at.y - 2)) << "page " << c.page << " die " << x << "," << y;
+        EXPECT_FLOAT_EQ(p.x, static_cast<float>(at.x - 2))
+            << "page " << c.page << " die " << x << "," << y;
+        EXPECT_FLOAT_EQ(p.z, static_cast<float>(at.y - 2))
+            << "page " << c.page << " die " << x << "," << y;
         EXPECT_FLOAT_EQ(p.y, 0.95f);
         // The grid keeps the initial placement whatever the screen shows.
         EXPECT_EQ(d->UnitAt(x, y)->Pos, (GridPos{x, y}));
@@ -247,7 +256,7 @@ TEST_F(TutorialTest, RangePagesMarkTheirRangesEvenWithTheMoveLineOff) {
     Cells own, enemy;
   };
   const std::vector<Case> cases{
-      {3, die30, {}}, {4, die30, {}}, {5, {}, die14}, {6, die30, {}}, {7, die00, {}},
+      {3, die30, {}}, {4, die30, {}}, {5, {}, die14}, {6, die30, {}},  {7, die00, {}},
       {8, {}, {}},    {9, die10, {}}, {10, {}, {}},   {11, die30, {}}, {12, die10, {}},
   };
   Boot();
@@ -299,7 +308,8 @@ TEST_F(TutorialTest, NoDemonstrationPlaysADieSound) {
   }
   h->StepSeconds(4.5f);
   for (const auto& played : h->backend().audio().History())
-    EXPECT_TRUE(played.clip != clips::Click && played.clip != clips::Thud && played.clip != clips::Rattle)
+    EXPECT_TRUE(played.clip != clips::Click && played.clip != clips::Thud &&
+                played.clip != clips::Rattle)
         << "clip " << played.clip.id;
 }
 
@@ -315,7 +325,6 @@ TEST_F(TutorialTest, LeavingAPageMidDemonstrationStartsTheNextFromAStillBoard) {
     EXPECT_FLOAT_EQ(die.Position().y, 0.95f) << x;
   }
 }
-
 
 TEST_F(TutorialTest, DemoDiceFollowTheFaceStyle) {
   struct Case {

@@ -25,18 +25,17 @@ TEST(WireClient, ReadsEveryType) {
   ASSERT_TRUE(join) << join.error;
   EXPECT_EQ(std::get<JoinRoom>(*join.message).room, "ACD347");
 
-  const auto step = ParseClientMessage(
-      R"( {"type":"step","token":")" + kToken + R"(","version":7,"from":[2,0],"to":[2,3]} )");
+  const auto step = ParseClientMessage(R"( {"type":"step","token":")" + kToken +
+                                       R"(","version":7,"from":[2,0],"to":[2,3]} )");
   ASSERT_TRUE(step) << step.error;
   const auto& s = std::get<StepRequest>(*step.message);
   EXPECT_EQ(s.version, 7u);
   EXPECT_EQ(s.from, (GridPos{2, 0}));
   EXPECT_EQ(s.to, (GridPos{2, 3}));
 
-  for (const ClientMessage& m :
-       std::vector<ClientMessage>{OpenRoom{FirstMove::Second}, JoinRoom{"XYWTRP"},
-                                  ResumeSeat{"XYWTRP", kToken},
-                                  StepRequest{kToken, VERSION_MAX, {4, 4}, {0, 0}}, GiveUp{kToken}}) {
+  for (const ClientMessage& m : std::vector<ClientMessage>{
+           OpenRoom{FirstMove::Second}, JoinRoom{"XYWTRP"}, ResumeSeat{"XYWTRP", kToken},
+           StepRequest{kToken, VERSION_MAX, {4, 4}, {0, 0}}, GiveUp{kToken}}) {
     const std::string text = FormatClientMessage(m);
     const auto back = ParseClientMessage(text);
     ASSERT_TRUE(back) << text << ": " << back.error;
@@ -80,7 +79,8 @@ TEST(WireClient, RefusesWithAReason) {
       {R"({"type":"step",)" + tok + R"(,"version":1,"from":[2,0],"to":[[2],1]})", "do not nest"},
       {R"({"type":"step",)" + tok + R"(,"version":1,"from":[2,0],"to":[2.0,1]})", "not a whole"},
       {R"({"type":"step",)" + tok + R"(,"version":1.5,"from":[2,0],"to":[2,1]})", "not a whole"},
-      {R"({"type":"step",)" + tok + R"(,"version":-1,"from":[2,0],"to":[2,1]})", "0..9007199254740991"},
+      {R"({"type":"step",)" + tok + R"(,"version":-1,"from":[2,0],"to":[2,1]})",
+       "0..9007199254740991"},
       {R"({"type":"step",)" + tok + R"(,"version":9007199254740992,"from":[2,0],"to":[2,1]})",
        "0..9007199254740991"},
       {R"({"type":"step",)" + tok + R"(,"version":99999999999999999999,"from":[2,0],"to":[2,1]})",
@@ -90,7 +90,8 @@ TEST(WireClient, RefusesWithAReason) {
       {R"({"type":"give_up","token":null})", "expected a string"},
       {"{\"type\":\"join\",\"room\":\"ACD\xff\x34\x37\"}", "not JSON"},  // not UTF-8
       {std::string(R"({"type":"join","room":"ACD347"})") + std::string(1, '\0'), "not JSON"},
-      {"{\"type\":\"join\",\"room\":\"" + std::string(MESSAGE_MAX, 'A') + "\"}", "longer than 4096"},
+      {"{\"type\":\"join\",\"room\":\"" + std::string(MESSAGE_MAX, 'A') + "\"}",
+       "longer than 4096"},
   };
   for (const Case& c : cases) {
     const auto p = ParseClientMessage(c.text);

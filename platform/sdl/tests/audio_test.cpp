@@ -26,8 +26,10 @@ std::string ClipName(AudioClip c) {
 
 // The share of a clip's energy above `hz`, through a second-order high-pass.
 double EnergyAbove(const std::vector<float>& s, float hz) {
-  const double w = 2 * std::numbers::pi * hz / SYNTH_RATE, alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w);
-  const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+  const double w = 2 * std::numbers::pi * hz / SYNTH_RATE, alpha = std::sin(w) / std::sqrt(2.0),
+               c = std::cos(w);
+  const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0,
+               a2 = (1 - alpha) / a0;
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0, all = 0, above = 0;
   for (float x : s) {
     const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
@@ -53,21 +55,24 @@ TEST_P(SynthTest, ShortCleanAndAtFullScale) {
     peak = std::max(peak, std::abs(v));
     energy += static_cast<double>(v) * v;
   }
-  EXPECT_NEAR(20 * std::log10(peak), -1.0f, 0.01f);             // 1 dB under full scale
-  EXPECT_GT(energy / static_cast<double>(s.size()), 1e-3);      // not a lone spike
-  EXPECT_LT(std::abs(s.front()), 0.01f);                         // no click at the start
+  EXPECT_NEAR(20 * std::log10(peak), -1.0f, 0.01f);         // 1 dB under full scale
+  EXPECT_GT(energy / static_cast<double>(s.size()), 1e-3);  // not a lone spike
+  EXPECT_LT(std::abs(s.front()), 0.01f);                    // no click at the start
   // Nor at the end: the last 5 ms have died away to 30 dB under the peak, rather than stop.
   const auto tail = s.end() - SYNTH_RATE / 200;
-  const float tailPeak = std::abs(*std::max_element(tail, s.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
+  const float tailPeak = std::abs(
+      *std::max_element(tail, s.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
   EXPECT_LT(tailPeak, peak * 0.0316f) << 20 * std::log10(tailPeak / peak) << " dB";
   // Small speakers play little under 200 Hz: a third of the energy or more lies above it.
   EXPECT_GT(EnergyAbove(s, 200), 1.0 / 3);
-  EXPECT_EQ(SynthesiseClip(c.clip), s);                          // the same on every start
+  EXPECT_EQ(SynthesiseClip(c.clip), s);  // the same on every start
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveEffects, SynthTest,
-                         ::testing::Values(ClipCase{clips::Click, 0.02f, 0.1f}, ClipCase{clips::Thud, 0.1f, 0.3f},
-                                           ClipCase{clips::Rattle, 0.5f, 1.5f}, ClipCase{clips::Blip, 0.05f, 0.2f},
+                         ::testing::Values(ClipCase{clips::Click, 0.02f, 0.1f},
+                                           ClipCase{clips::Thud, 0.1f, 0.3f},
+                                           ClipCase{clips::Rattle, 0.5f, 1.5f},
+                                           ClipCase{clips::Blip, 0.05f, 0.2f},
                                            ClipCase{clips::Chime, 0.8f, 2.5f}),
                          [](const auto& tp) { return ClipName(tp.param.clip); });
 

@@ -28,7 +28,8 @@ TEST(DieFaces, OppositeFacesAddUpToSeven) {
 
 TEST(DieFaces, PicturesReadUnmirroredThroughTheMirroringView) {
   // The cameras' view mirrors z, so a face is laid out with right x up = -normal.
-  for (const DieFace& f : DieFaces()) EXPECT_NEAR(Dot(Cross(f.right, f.up), f.normal), -1.0f, 1e-6f) << "face " << f.value;
+  for (const DieFace& f : DieFaces())
+    EXPECT_NEAR(Dot(Cross(f.right, f.up), f.normal), -1.0f, 1e-6f) << "face " << f.value;
 }
 
 // Every way a die can lie (quarter turns about each axis, the rolls' and the tutorial's
@@ -51,7 +52,8 @@ TEST(NumeralTurns, TheNumeralOnTopReadsUprightForItsReaderAndTheSidesStandUp) {
             const bool onTop = normal.y > 0.99f;
             if (onTop) {
               EXPECT_EQ(f.value, FaceValue(e));  // the face the rules read is the one shown on top
-              EXPECT_NEAR(Dot(top, reader), 1, 1e-4f) << x << "," << y << "," << z << " face " << f.value;
+              EXPECT_NEAR(Dot(top, reader), 1, 1e-4f)
+                  << x << "," << y << "," << z << " face " << f.value;
             } else if (std::abs(normal.y) < 0.01f) {
               EXPECT_NEAR(top.y, 1, 1e-4f) << x << "," << y << "," << z << " face " << f.value;
             }
@@ -67,7 +69,8 @@ TEST(DieFaces, PipsFollowTheValue) {
 
 TEST(DieFaces, NumeralsWithoutAFontShowPips) {
   for (int v = 1; v <= 6; ++v)
-    EXPECT_EQ(PaintDieFace(Material::NumberDiceBlack, v, nullptr), PaintDieFace(Material::DotDiceBlack, v, nullptr));
+    EXPECT_EQ(PaintDieFace(Material::NumberDiceBlack, v, nullptr),
+              PaintDieFace(Material::DotDiceBlack, v, nullptr));
 }
 
 }  // namespace

@@ -36,19 +36,21 @@ TEST_P(FrameDamageTest, DamagesWhatCameWentChangedOrMovedPastAnother) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FrameDamageTest,
-    ::testing::Values(
-        DamageCase{"Unchanged", {{1, A}, {2, B}}, {{1, A}, {2, B}}, {}},
-        DamageCase{"Changed", {{1, A}, {2, B}}, {{1, A}, {3, B}}, {B}},
-        DamageCase{"Came", {{1, A}}, {{1, A}, {2, B}}, {B}},
-        DamageCase{"Went", {{1, A}, {2, B}}, {{2, B}}, {A}},
-        // Moved: where it was and where it is, one rectangle as the two overlap.
-        DamageCase{"MovedALittle", {{1, A}}, {{1, C}}, {Union(A, C)}},
-        DamageCase{"MovedFar", {{1, A}}, {{1, B}}, {B, A}},
-        // Drawn in the other order, the overlap may look different.
-        DamageCase{"Reordered", {{1, A}, {2, C}}, {{2, C}, {1, A}}, {A}},
-        // Two equal pieces are matched one to one.
-        DamageCase{"OneOfTwoTwinsWent", {{1, A}, {1, A}}, {{1, A}}, {A}},
-        DamageCase{"OffScreenPiecesCountForNothing", {{1, A}}, {{1, A}, {2, {600, 0, 700, 50}}}, {}}),
+    ::testing::Values(DamageCase{"Unchanged", {{1, A}, {2, B}}, {{1, A}, {2, B}}, {}},
+                      DamageCase{"Changed", {{1, A}, {2, B}}, {{1, A}, {3, B}}, {B}},
+                      DamageCase{"Came", {{1, A}}, {{1, A}, {2, B}}, {B}},
+                      DamageCase{"Went", {{1, A}, {2, B}}, {{2, B}}, {A}},
+                      // Moved: where it was and where it is, one rectangle as the two overlap.
+                      DamageCase{"MovedALittle", {{1, A}}, {{1, C}}, {Union(A, C)}},
+                      DamageCase{"MovedFar", {{1, A}}, {{1, B}}, {B, A}},
+                      // Drawn in the other order, the overlap may look different.
+                      DamageCase{"Reordered", {{1, A}, {2, C}}, {{2, C}, {1, A}}, {A}},
+                      // Two equal pieces are matched one to one.
+                      DamageCase{"OneOfTwoTwinsWent", {{1, A}, {1, A}}, {{1, A}}, {A}},
+                      DamageCase{"OffScreenPiecesCountForNothing",
+                                 {{1, A}},
+                                 {{1, A}, {2, {600, 0, 700, 50}}},
+                                 {}}),
     [](const auto& tp) { return tp.param.name; });
 
 TEST(FrameDamage, AWholeFrameIsTheScreenAndAFirstFrameIsAllNew) {
@@ -64,7 +66,8 @@ TEST(FrameDamage, AWholeFrameIsTheScreenAndAFirstFrameIsAllNew) {
 TEST(FrameDamage, ManyScatteredChangesMergeIntoFewRectangles) {
   FrameDamage damage;
   damage.Finish(W, H, true);
-  for (int i = 0; i < 12; ++i) damage.Add(static_cast<std::uint64_t>(i), {i * 45, i * 80, i * 45 + 10, i * 80 + 10});
+  for (int i = 0; i < 12; ++i)
+    damage.Add(static_cast<std::uint64_t>(i), {i * 45, i * 80, i * 45 + 10, i * 80 + 10});
   const auto rects = damage.Finish(W, H, false);
   EXPECT_LE(rects.size(), FrameDamage::MAX_RECTS);
   for (int i = 0; i < 12; ++i) {

@@ -29,19 +29,31 @@ CameraView LookingDown() {
 }
 
 MeshDraw Tile(float x, float z) {
-  return {Mat4::Trs({x, 0, z}, {}, {0.95f, 0.2f, 0.95f}), MeshKind::Box, Material::Tile, {0, 0, 0, 1}, nullptr};
+  return {Mat4::Trs({x, 0, z}, {}, {0.95f, 0.2f, 0.95f}),
+          MeshKind::Box,
+          Material::Tile,
+          {0, 0, 0, 1},
+          nullptr};
 }
 MeshDraw Die(Vec3 at) {
-  return {Mat4::Trs(at, {}, {0.8f, 0.8f, 0.8f}), MeshKind::Die, Material::DotDiceWhite, {1, 1, 1, 1}, nullptr};
+  return {Mat4::Trs(at, {}, {0.8f, 0.8f, 0.8f}),
+          MeshKind::Die,
+          Material::DotDiceWhite,
+          {1, 1, 1, 1},
+          nullptr};
 }
 // The background plane under the board, `size` scene units a side.
 MeshDraw Backdrop(float size) {
-  return {Mat4::Trs({0, -1, 0}, {}, {size, 1, size}), MeshKind::Plane, Material::Background, {0.1f, 0.1f, 0.2f, 1},
+  return {Mat4::Trs({0, -1, 0}, {}, {size, 1, size}),
+          MeshKind::Plane,
+          Material::Background,
+          {0.1f, 0.1f, 0.2f, 1},
           nullptr};
 }
 
 // An image or a text `w` x `h` pixels with its lower-left corner at (x, y), at canvas scale 1.
-WidgetDraw Image(float x, float y, float w, float h, Sprite sprite = Sprite::RoundedRect, float alpha = 1) {
+WidgetDraw Image(float x, float y, float w, float h, Sprite sprite = Sprite::RoundedRect,
+                 float alpha = 1) {
   WidgetDraw d;
   d.kind = WidgetKind::Image;
   d.local = {-w / 2, -h / 2, w, h};
@@ -78,12 +90,22 @@ FramePlan PlanOf(const FrameView& frame, const BannerStrip& banner = {}) {
 std::string Describe(const FrameItem& it) {
   std::ostringstream s;
   switch (it.kind) {
-    case FrameItem::Kind::Backdrop: s << (it.vignette.a > 0 ? "backdrop+vignette" : "backdrop"); break;
-    case FrameItem::Kind::Fade: s << "fade"; break;
-    case FrameItem::Kind::Quad: s << (it.sprite == TEXT_SPRITE ? "text" : "quad"); break;
-    case FrameItem::Kind::CanvasMesh: s << "canvas mesh"; break;
+    case FrameItem::Kind::Backdrop:
+      s << (it.vignette.a > 0 ? "backdrop+vignette" : "backdrop");
+      break;
+    case FrameItem::Kind::Fade:
+      s << "fade";
+      break;
+    case FrameItem::Kind::Quad:
+      s << (it.sprite == TEXT_SPRITE ? "text" : "quad");
+      break;
+    case FrameItem::Kind::CanvasMesh:
+      s << "canvas mesh";
+      break;
     case FrameItem::Kind::Scene:
-      s << (it.material == Material::Tile ? "tile " : it.material == Material::Background ? "plane " : "die ")
+      s << (it.material == Material::Tile         ? "tile "
+            : it.material == Material::Background ? "plane "
+                                                  : "die ")
         << it.matrix[3].x << ',' << it.matrix[3].y << ',' << it.matrix[3].z;
       break;
   }
@@ -104,7 +126,8 @@ struct PlanCase {
 };
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
-FrameView Frame(bool camera, std::vector<MeshDraw> meshes, std::vector<WidgetDraw> widgets, float fade = 0) {
+FrameView Frame(bool camera, std::vector<MeshDraw> meshes, std::vector<WidgetDraw> widgets,
+                float fade = 0) {
   FrameView f;
   f.screen = {W, H};
   if (camera) f.camera = LookingDown();
@@ -137,22 +160,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"backdrop", "die 1,3,0", "die 0,0.95,0", "tile 0,0,0"}},
         PlanCase{"APlaneFillingTheScreenTakesTheBackdropsPlace",
-                 Frame(true, {Backdrop(100), Tile(0, 0)}, {}), {}, {"tile 0,0,0", "plane 0,-1,0"}},
+                 Frame(true, {Backdrop(100), Tile(0, 0)}, {}),
+                 {},
+                 {"tile 0,0,0", "plane 0,-1,0"}},
         PlanCase{"APlaneShortOfAnEdgeKeepsTheBackdrop",
-                 Frame(true, {Backdrop(6), Tile(0, 0)}, {}), {}, {"backdrop", "tile 0,0,0", "plane 0,-1,0"}},
+                 Frame(true, {Backdrop(6), Tile(0, 0)}, {}),
+                 {},
+                 {"backdrop", "tile 0,0,0", "plane 0,-1,0"}},
         PlanCase{"AVignetteOverTheWholeScreenIsShadedWithTheBackdrop",
-                 Frame(false, {}, {Image(0, 0, W, H, Sprite::Vignette), Image(10, 10, 50, 50)}), {},
+                 Frame(false, {}, {Image(0, 0, W, H, Sprite::Vignette), Image(10, 10, 50, 50)}),
+                 {},
                  {"backdrop+vignette", "quad"}},
         PlanCase{"ASmallVignetteIsAQuadOfItsOwn",
-                 Frame(false, {}, {Image(0, 0, W, H / 2, Sprite::Vignette)}), {}, {"backdrop", "quad"}},
+                 Frame(false, {}, {Image(0, 0, W, H / 2, Sprite::Vignette)}),
+                 {},
+                 {"backdrop", "quad"}},
         PlanCase{"ClearWidgetsAndEmptyTextsAreLeftOut",
-                 Frame(false, {}, {Image(10, 10, 50, 50, Sprite::Rect, 0), Label(10, 10, "")}), {}, {"backdrop"}},
+                 Frame(false, {}, {Image(10, 10, 50, 50, Sprite::Rect, 0), Label(10, 10, "")}),
+                 {},
+                 {"backdrop"}},
         // The strip, its edge, the house die and its pip, then the two lines of copy.
         PlanCase{"TheBannerGoesOverTheWidgetsAndUnderTheFade",
-                 Frame(false, {}, {Label(10, 500, "VS CPU")}, 0.5f), Shown(),
+                 Frame(false, {}, {Label(10, 500, "VS CPU")}, 0.5f),
+                 Shown(),
                  {"backdrop", "text", "quad", "quad", "quad", "quad", "text", "text", "fade"}},
         PlanCase{"AFadeThatCoversTheScreenIsDrawnAlone",
-                 Frame(true, {Tile(0, 0)}, {Label(10, 500, "VS CPU")}, 1), Shown(), {"fade"}}),
+                 Frame(true, {Tile(0, 0)}, {Label(10, 500, "VS CPU")}, 1),
+                 Shown(),
+                 {"fade"}}),
     [](const auto& tp) { return tp.param.name; });
 
 const FrameItem& Find(const FramePlan& plan, const std::string& what) {
@@ -169,7 +204,8 @@ bool Holds(PixelRect outer, PixelRect inner) { return Intersection(outer, inner)
 TEST(FramePlan, AMovedDieDamagesOnlyWhereItWasAndWhereItIs) {
   std::vector<MeshDraw> board{Backdrop(100)};
   for (int x = -2; x <= 2; ++x)
-    for (int z = -2; z <= 2; ++z) board.push_back(Tile(static_cast<float>(x), static_cast<float>(z)));
+    for (int z = -2; z <= 2; ++z)
+      board.push_back(Tile(static_cast<float>(x), static_cast<float>(z)));
   FrameView before = Frame(true, board, {});
   before.meshes.push_back(Die({-1, 0.95f, 0}));
   before.meshes.push_back(Die({2, 0.95f, 2}));
@@ -209,7 +245,8 @@ TEST(FramePlan, EachTileTakesTheShadowsThatReachItAndTheDieItsShadowsPixels) {
     EXPECT_NEAR(shadow.w, 0.4f, 1e-6);
   }
   EXPECT_EQ(Find(plan, "tile 3,0,3").shadowCount, 0u);
-  const PixelRect withShadow = Find(plan, "die 0.5,0.95,0").bounds, own = Find(alone, "die 0.5,0.95,0").bounds;
+  const PixelRect withShadow = Find(plan, "die 0.5,0.95,0").bounds,
+                  own = Find(alone, "die 0.5,0.95,0").bounds;
   EXPECT_TRUE(Holds(withShadow, own));
   EXPECT_GT(withShadow.Area(), own.Area());
 }
@@ -221,7 +258,8 @@ TEST(FramePlan, AMeshOutOfViewHasNoPixels) {
   EXPECT_TRUE(Find(plan, "die 40,0.95,0").bounds.Empty());
   EXPECT_EQ(Find(plan, "backdrop").bounds, SCREEN);
   FrameDamage damage;
-  for (const FrameItem& it : PlanOf(Frame(true, {Tile(0, 0)}, {})).items) damage.Add(it.signature, it.bounds);
+  for (const FrameItem& it : PlanOf(Frame(true, {Tile(0, 0)}, {})).items)
+    damage.Add(it.signature, it.bounds);
   damage.Finish(540, 960, true);
   for (const FrameItem& it : plan.items) damage.Add(it.signature, it.bounds);
   EXPECT_TRUE(damage.Finish(540, 960, false).empty());
@@ -238,7 +276,8 @@ TEST(FramePlan, ATextIsPlacedByItsImageOnWholePixels) {
   const glm::vec4 corner = text.matrix * glm::vec4(text.rect.x, text.rect.y, 0, 1);
   EXPECT_NEAR(corner.x, 10, 1e-3);
   EXPECT_NEAR(corner.y, 501, 1e-3);
-  EXPECT_NE(text.signature, PlanOf(Frame(false, {}, {Label(10.3f, 500.6f, "VS PLAYER")})).items.back().signature);
+  EXPECT_NE(text.signature,
+            PlanOf(Frame(false, {}, {Label(10.3f, 500.6f, "VS PLAYER")})).items.back().signature);
 }
 
 // A new screen size, camera or light redraws the whole frame; what moves in it does not.

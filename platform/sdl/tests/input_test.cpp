@@ -73,7 +73,7 @@ TEST(WindowPoints, BecomePixelsFromTheLowerLeftAtEveryDisplayScale) {
   const Case cases[] = {
       {{10, 20}, {540, 960}, {540, 960}, {10.5f, 960 - 20.5f}},
       {{10, 20}, {390, 844}, {780, 1688}, {21, 1688 - 41}},        // display scale 2
-      {{0, 0}, {1280, 720}, {1920, 1080}, {0.75f, 1080 - 0.75f}},   // 1.5
+      {{0, 0}, {1280, 720}, {1920, 1080}, {0.75f, 1080 - 0.75f}},  // 1.5
       {{389, 843}, {390, 844}, {780, 1688}, {779, 1}},             // the far corner
   };
   for (const Case& c : cases) {
@@ -159,11 +159,9 @@ TEST_F(InputTest, LanguageIsTheFirstPreferredLanguageCode) {
     const char* code;
   };
   const Case cases[] = {
-      {"ja_JP.UTF-8", "", "ja"},
-      {"en_GB.UTF-8", "", "en"},
+      {"ja_JP.UTF-8", "", "ja"}, {"en_GB.UTF-8", "", "en"},
       {"C", "ja_JP", "ja"},  // "C" is no language: the next one counts
-      {"C", "", "en"},
-      {"C.UTF-8", "", "en"},
+      {"C", "", "en"},           {"C.UTF-8", "", "en"},
   };
   for (const Case& c : cases) {
     setenv("LANG", c.lang, 1);
@@ -180,7 +178,8 @@ TEST_F(InputTest, AClickInTheWindowPressesTheButtonUnderIt) {
     canvas.AddComponent<Canvas>();
     canvas.AddComponent<RectTransform>().Fill();
     Object& b = s.CreateWidget("buttonRetry", canvas);
-    b.GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200}, {540, 140});  // bottom centre: 540 x 140 canvas units
+    b.GetComponent<RectTransform>()->Set({0.5f, 0}, {0, 200},
+                                         {540, 140});  // bottom centre: 540 x 140 canvas units
     b.AddComponent<Image>().sprite = Sprite::RoundedRect;
     b.AddComponent<Button>().AddListener([&pressed] { ++pressed; });
   });

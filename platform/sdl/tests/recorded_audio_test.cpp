@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 struct Setting {
   const char* name;
-  float soundValue;    // as saved
-  const char* shown;   // as the configuration panel reads it
+  float soundValue;   // as saved
+  const char* shown;  // as the configuration panel reads it
 };
 
 // The loudest sample of a recording (16-bit stereo as the mixer opens the device), in 0..1.
@@ -112,8 +112,8 @@ TEST_P(RecordedAudioTest, AButtonIsHeardAtATenthOfTheSettingOfFullScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RecordedAudioTest,
-                         ::testing::Values(Setting{"Loudest", 1.0f, "100"}, Setting{"Half", 0.5f, "50"},
-                                           Setting{"Off", 0.0f, "0"}),
+                         ::testing::Values(Setting{"Loudest", 1.0f, "100"},
+                                           Setting{"Half", 0.5f, "50"}, Setting{"Off", 0.0f, "0"}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

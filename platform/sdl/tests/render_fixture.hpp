@@ -23,7 +23,9 @@ struct Rgb {
   int r = 0, g = 0, b = 0;
   int Sum() const { return r + g + b; }
 };
-inline int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+inline int Distance(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 // A picture read back from the framebuffer: RGBA, top row first.
 struct Picture {
@@ -36,7 +38,9 @@ struct Picture {
   // A pixel by picture row and column (top-left origin).
   Rgb Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {-999, -999, -999};
-    const auto* p = px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const auto* p = px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(x)) *
+                                    4;
     return {p[0], p[1], p[2]};
   }
   // A pixel at a screen point (lower-left origin, as the game's points are).

@@ -19,7 +19,9 @@ constexpr float TILE_TOP = 0.56f;  // tiles as tall as the match builds them
 
 bool IsCyan(Rgb c) { return c.g > c.r + 90 && c.b > c.r + 90; }
 bool IsMagenta(Rgb c) { return c.r > c.g + 90 && c.b > c.g + 90; }
-bool IsNeutral(Rgb c) { return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 45 && c.Sum() > 60; }
+bool IsNeutral(Rgb c) {
+  return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 45 && c.Sum() > 60;
+}
 
 void AddCamera(Scene& s, Vec3 at, float roll) {
   Object& cam = s.Create("Main Camera");
@@ -44,7 +46,9 @@ std::function<void(Scene&)> Board(float roll) {
         t.transform.localScale = {0.92f, 2 * TILE_TOP, 0.92f};
         auto& mr = t.AddComponent<MeshRenderer>();
         mr.material = Material::Tile;
-        mr.colour = x == 0 && y == 0 ? Colour{0, 1, 1, 1} : x == 3 && y == 1 ? Colour{1, 0, 1, 1} : Colour{0, 0, 0, 1};
+        mr.colour = x == 0 && y == 0   ? Colour{0, 1, 1, 1}
+                    : x == 3 && y == 1 ? Colour{1, 0, 1, 1}
+                                       : Colour{0, 0, 0, 1};
       }
   };
 }
@@ -64,7 +68,8 @@ TEST_F(RenderTest, HighlightedTilesShowTheirRangeColourWhereTheyProject) {
   const Rgb cyan = pic.At(TileOnScreen(*app_, 0, 0));
   const Rgb magenta = pic.At(TileOnScreen(*app_, 3, 1));
   const Rgb plain = pic.At(TileOnScreen(*app_, 4, 4));
-  EXPECT_TRUE(IsCyan(cyan)) << cyan.r << "," << cyan.g << "," << cyan.b << " " << pic.Save("tile_cyan");
+  EXPECT_TRUE(IsCyan(cyan)) << cyan.r << "," << cyan.g << "," << cyan.b << " "
+                            << pic.Save("tile_cyan");
   EXPECT_TRUE(IsMagenta(magenta)) << magenta.r << "," << magenta.g << "," << magenta.b;
   EXPECT_TRUE(IsNeutral(plain)) << plain.r << "," << plain.g << "," << plain.b;
   // White's home row is at the bottom, and column 0 on the left.
@@ -90,9 +95,12 @@ TEST_F(RenderTest, CameraRolledHalfATurnShowsTheBoardTurned) {
   for (int y = 8; y < upright.height; y += 16)
     for (int x = 8; x < upright.width; x += 16) {
       ++total;
-      if (Distance(upright.Pixel(x, y), turned.Pixel(upright.width - 1 - x, upright.height - 1 - y)) <= 12) ++same;
+      if (Distance(upright.Pixel(x, y),
+                   turned.Pixel(upright.width - 1 - x, upright.height - 1 - y)) <= 12)
+        ++same;
     }
-  EXPECT_GT(same, total * 97 / 100) << upright.Save("board_upright") << " " << turned.Save("board_turned");
+  EXPECT_GT(same, total * 97 / 100)
+      << upright.Save("board_upright") << " " << turned.Save("board_turned");
 }
 
 // A die alone under a close camera, lying with `value` up.
@@ -123,7 +131,8 @@ int CountMarks(const App& app, const Picture& pic) {
   std::vector<int> ink(static_cast<std::size_t>(w * h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      ink[static_cast<std::size_t>(y * w + x)] = Distance(pic.Pixel(x0 + x, y0 + y), body) > 150 ? 1 : 0;
+      ink[static_cast<std::size_t>(y * w + x)] =
+          Distance(pic.Pixel(x0 + x, y0 + y), body) > 150 ? 1 : 0;
   int marks = 0;
   for (int start = 0; start < w * h; ++start) {
     if (ink[static_cast<std::size_t>(start)] != 1) continue;
@@ -151,23 +160,25 @@ int CountMarks(const App& app, const Picture& pic) {
   return marks;
 }
 
-class DieFaceTest : public RenderTest, public ::testing::WithParamInterface<std::tuple<Material, int>> {};
+class DieFaceTest : public RenderTest,
+                    public ::testing::WithParamInterface<std::tuple<Material, int>> {};
 
 TEST_P(DieFaceTest, TheFaceReadAsUpIsTheOneOnTop) {
   const auto [material, value] = GetParam();
   ASSERT_EQ(FaceValue(FaceOrientation(value)), value);
   const Picture pic = Run(OneDie(material, value));
-  EXPECT_EQ(CountMarks(*app_, pic), value)
-      << pic.Save("die_" + std::to_string(static_cast<int>(material)) + "_" + std::to_string(value));
+  EXPECT_EQ(CountMarks(*app_, pic), value) << pic.Save(
+      "die_" + std::to_string(static_cast<int>(material)) + "_" + std::to_string(value));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSides, DieFaceTest,
-                         ::testing::Combine(::testing::Values(Material::DotDiceWhite, Material::DotDiceBlack),
-                                            ::testing::Range(1, 7)),
-                         [](const auto& tp) {
-                           return std::string(std::get<0>(tp.param) == Material::DotDiceWhite ? "White" : "Black") +
-                                  std::to_string(std::get<1>(tp.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothSides, DieFaceTest,
+    ::testing::Combine(::testing::Values(Material::DotDiceWhite, Material::DotDiceBlack),
+                       ::testing::Range(1, 7)),
+    [](const auto& tp) {
+      return std::string(std::get<0>(tp.param) == Material::DotDiceWhite ? "White" : "Black") +
+             std::to_string(std::get<1>(tp.param));
+    });
 
 bool IsCrimson(Rgb c) { return c.r > c.g + 80 && c.r > c.b + 60; }
 
@@ -180,9 +191,11 @@ TEST_F(RenderTest, NumeralDiceMarkOnlyTheKingInCrimson) {
       for (int y = -30; y <= 30; y += 2)
         for (int x = -30; x <= 30; x += 2) {
           const Vec2 c = *app_->WorldToScreen({0, DIE_TOP, 0});
-          if (IsCrimson(pic.At({c.x + static_cast<float>(x), c.y + static_cast<float>(y)}))) ++crimson;
+          if (IsCrimson(pic.At({c.x + static_cast<float>(x), c.y + static_cast<float>(y)})))
+            ++crimson;
         }
-      EXPECT_EQ(crimson > 10, value == 1) << "value " << value << " " << pic.Save("numeral_" + std::to_string(value));
+      EXPECT_EQ(crimson > 10, value == 1)
+          << "value " << value << " " << pic.Save("numeral_" + std::to_string(value));
     }
 }
 
@@ -214,8 +227,10 @@ TEST_P(NumeralTest, TheNumeralOnTopReadsUprightForItsReader) {
   });
   const auto face = PaintDieFace(Material::NumberDiceWhite, value, &backend_->text());
   auto inkOnFace = [&](float u, float v) {  // u, v in -1..1 across the picture; bottom row first
-    const int i = std::clamp(static_cast<int>((u + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
-    const int j = std::clamp(static_cast<int>((v + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
+    const int i =
+        std::clamp(static_cast<int>((u + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
+    const int j =
+        std::clamp(static_cast<int>((v + 1) * 0.5f * DIE_FACE_SIZE), 0, DIE_FACE_SIZE - 1);
     return face[static_cast<std::size_t>((j * DIE_FACE_SIZE + i) * 4)] < 128;
   };
   // The screen's right and up in the scene, and the reader's.
@@ -227,7 +242,8 @@ TEST_P(NumeralTest, TheNumeralOnTopReadsUprightForItsReader) {
     int matches = 0;
     for (int j = 0; j < 40; ++j)
       for (int i = 0; i < 40; ++i) {
-        const float u = -0.8f + 1.6f * static_cast<float>(i) / 39, v = -0.8f + 1.6f * static_cast<float>(j) / 39;
+        const float u = -0.8f + 1.6f * static_cast<float>(i) / 39,
+                    v = -0.8f + 1.6f * static_cast<float>(j) / 39;
         const Vec3 at = right * (u * 0.5f) + up * (v * 0.5f);
         const bool seen = pic.At(*app_->WorldToScreen({at.x, DIE_TOP, at.z})).Sum() < 300;
         const float ru = u * reader, rv = v * reader;  // the reader's view of the face
@@ -235,26 +251,28 @@ TEST_P(NumeralTest, TheNumeralOnTopReadsUprightForItsReader) {
         const float tv = k == 1 ? -ru : k == 2 ? -rv : k == 3 ? ru : rv;
         matches += seen == inkOnFace(tu, tv);
       }
-    if (k == 0) upright = matches;
-    else best = std::max(best, matches);
+    if (k == 0)
+      upright = matches;
+    else
+      best = std::max(best, matches);
   }
-  const std::string name = "numeral_" + std::to_string(value) + "_" + std::to_string(static_cast<int>(c.roll)) +
-                           (c.farSide ? "_far" : "");
+  const std::string name = "numeral_" + std::to_string(value) + "_" +
+                           std::to_string(static_cast<int>(c.roll)) + (c.farSide ? "_far" : "");
   EXPECT_GT(upright, 1500) << pic.Save(name);
   EXPECT_GT(upright, best + 80) << pic.Save(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayUp, NumeralTest,
-    ::testing::Values(NumeralCase{{0, 0, 0}, 0, false},      // 5, unturned
-                      NumeralCase{{180, 0, 90}, 0, false},   // 3
-                      NumeralCase{{0, 0, 270}, 0, false},    // 3 the other way round
-                      NumeralCase{{0, 0, 90}, 0, false},     // 4
-                      NumeralCase{{180, 0, 270}, 0, false},  // 4 (the tutorial's second column)
-                      NumeralCase{{90, 0, 90}, 0, false},    // 6 lying sideways
-                      NumeralCase{{180, 270, 0}, 0, false},  // 2 (the tutorial's last column)
-                      NumeralCase{{180, 0, 90}, 180, false}, // black's turned view
-                      NumeralCase{{0, 0, 90}, 0, true},      // the second player's die
+    ::testing::Values(NumeralCase{{0, 0, 0}, 0, false},       // 5, unturned
+                      NumeralCase{{180, 0, 90}, 0, false},    // 3
+                      NumeralCase{{0, 0, 270}, 0, false},     // 3 the other way round
+                      NumeralCase{{0, 0, 90}, 0, false},      // 4
+                      NumeralCase{{180, 0, 270}, 0, false},   // 4 (the tutorial's second column)
+                      NumeralCase{{90, 0, 90}, 0, false},     // 6 lying sideways
+                      NumeralCase{{180, 270, 0}, 0, false},   // 2 (the tutorial's last column)
+                      NumeralCase{{180, 0, 90}, 180, false},  // black's turned view
+                      NumeralCase{{0, 0, 90}, 0, true},       // the second player's die
                       NumeralCase{{90, 0, 180}, 180, true}),
     [](const auto& tp) {
       const NumeralCase& c = tp.param;
@@ -362,7 +380,8 @@ TEST_F(RenderTest, BannerStripShowsAlongTheBottomUntilDestroyed) {
   const int edge = shown.height - strip, above = shown.height - strip - 20;
   for (int x : {2, shown.width / 2, shown.width - 3}) {
     const Rgb c = shown.Pixel(x, edge);
-    EXPECT_TRUE(c.g > c.r + 60 && c.b > c.r + 50) << c.r << "," << c.g << "," << c.b << " " << shown.Save("banner");
+    EXPECT_TRUE(c.g > c.r + 60 && c.b > c.r + 50)
+        << c.r << "," << c.g << "," << c.b << " " << shown.Save("banner");
     EXPECT_LE(Distance(shown.Pixel(x, above), before.Pixel(x, above)), 2);
     EXPECT_LE(Distance(gone.Pixel(x, edge), before.Pixel(x, edge)), 2);
   }
@@ -376,8 +395,9 @@ struct SpriteCase {
 };
 
 std::string SpriteName(Sprite s) {
-  constexpr const char* names[] = {"Rect", "RoundedRect", "Circle", "Ring", "ArrowLeft",
-                                   "ArrowRight", "Padlock", "Star", "Tick", "Vignette", "Band"};
+  constexpr const char* names[] = {"Rect",      "RoundedRect", "Circle",  "Ring",
+                                   "ArrowLeft", "ArrowRight",  "Padlock", "Star",
+                                   "Tick",      "Vignette",    "Band"};
   return names[static_cast<int>(s)];
 }
 
@@ -407,11 +427,16 @@ TEST_P(SpriteTest, DrawsItsShape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSprites, SpriteTest,
-                         ::testing::Values(SpriteCase{Sprite::Rect, true, true}, SpriteCase{Sprite::RoundedRect, true, false},
-                                           SpriteCase{Sprite::Circle, true, false}, SpriteCase{Sprite::Ring, false, false},
-                                           SpriteCase{Sprite::ArrowLeft, true, false}, SpriteCase{Sprite::ArrowRight, true, false},
-                                           SpriteCase{Sprite::Padlock, true, false}, SpriteCase{Sprite::Star, true, false},
-                                           SpriteCase{Sprite::Tick, false, false}, SpriteCase{Sprite::Vignette, false, true},
+                         ::testing::Values(SpriteCase{Sprite::Rect, true, true},
+                                           SpriteCase{Sprite::RoundedRect, true, false},
+                                           SpriteCase{Sprite::Circle, true, false},
+                                           SpriteCase{Sprite::Ring, false, false},
+                                           SpriteCase{Sprite::ArrowLeft, true, false},
+                                           SpriteCase{Sprite::ArrowRight, true, false},
+                                           SpriteCase{Sprite::Padlock, true, false},
+                                           SpriteCase{Sprite::Star, true, false},
+                                           SpriteCase{Sprite::Tick, false, false},
+                                           SpriteCase{Sprite::Vignette, false, true},
                                            SpriteCase{Sprite::Band, true, false}),
                          [](const auto& tp) { return SpriteName(tp.param.sprite); });
 
@@ -469,7 +494,8 @@ TEST_F(RenderTest, DieUnderACanvasDrawsAsASolidCube) {
   int bright = 0;
   for (int y = -90; y <= 90; y += 6)
     for (int x = -90; x <= 90; x += 6)
-      if (pic.At({mid.x + static_cast<float>(x), mid.y + static_cast<float>(y)}).Sum() > 400) ++bright;
+      if (pic.At({mid.x + static_cast<float>(x), mid.y + static_cast<float>(y)}).Sum() > 400)
+        ++bright;
   EXPECT_GT(bright, 400) << pic.Save("canvas_die");
   EXPECT_LT(pic.At({mid.x + 230, mid.y + 230}).Sum(), 200);  // nothing beyond the die
 }
@@ -527,11 +553,12 @@ TEST_F(RenderTest, FramesDrawnInPartAreThePicturesDrawnWhole) {
     renderer.ForgetPicture();
     backend_->Draw(view);
     const Picture whole = Capture(backend_->ReadPixels());
-    EXPECT_EQ(DifferentPixels(part, whole), 0) << change << ": " << part.Save("part_" + change) << " "
-                                                << whole.Save("whole_" + change);
+    EXPECT_EQ(DifferentPixels(part, whole), 0)
+        << change << ": " << part.Save("part_" + change) << " " << whole.Save("whole_" + change);
     return shaded;
   };
-  const long long screen = static_cast<long long>(backend_->ScreenSize().x * backend_->ScreenSize().y);
+  const long long screen =
+      static_cast<long long>(backend_->ScreenSize().x * backend_->ScreenSize().y);
   Object& die = *scene.Find("Dice");
   die.transform.localPosition = {1, 0.95f, 0};
   EXPECT_LT(drawnInPart("die_moved"), screen / 8);
@@ -539,7 +566,8 @@ TEST_F(RenderTest, FramesDrawnInPartAreThePicturesDrawnWhole) {
   die.transform.localEuler = {30, 20, 0};
   EXPECT_LT(drawnInPart("die_lifted"), screen / 8);
   for (Object* o : scene.Roots())
-    if (o->name() == "Tile" && o->transform.localPosition.x == 2) o->GetComponent<MeshRenderer>()->colour = {0, 1, 1, 1};
+    if (o->name() == "Tile" && o->transform.localPosition.x == 2)
+      o->GetComponent<MeshRenderer>()->colour = {0, 1, 1, 1};
   drawnInPart("tiles_lit");
   scene.Find("text")->GetComponent<Text>()->text = "TURN:02";
   EXPECT_LT(drawnInPart("text"), screen / 8);

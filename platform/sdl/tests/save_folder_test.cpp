@@ -48,7 +48,8 @@ class SaveFolderTest : public ::testing::Test {
  protected:
   // With no HOME and no XDG_DATA_HOME SDL has no per-user data folder to give.
   fs::path Choose() {
-    const ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt), tmp("TMPDIR", temp.string());
+    const ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt),
+        tmp("TMPDIR", temp.string());
     return ChooseSaveFolder({}, [this](const std::string& line) { log.push_back(line); });
   }
   fs::path Fallback() const { return temp / ("pipkings-" + std::to_string(::geteuid())); }
@@ -59,7 +60,9 @@ class SaveFolderTest : public ::testing::Test {
 };
 
 TEST_F(SaveFolderTest, AFolderAskedForIsTaken) {
-  EXPECT_EQ(ChooseSaveFolder("/some/where", [this](const std::string& line) { log.push_back(line); }), "/some/where");
+  EXPECT_EQ(
+      ChooseSaveFolder("/some/where", [this](const std::string& line) { log.push_back(line); }),
+      "/some/where");
   EXPECT_TRUE(log.empty());
 }
 
@@ -77,9 +80,10 @@ TEST_F(SaveFolderTest, TheDataFolderFollowsTheXdgRules) {
   };
   for (const auto& c : cases) {
     const ScopedEnv h("HOME", home.string()), x("XDG_DATA_HOME", c.dataHome);
-    EXPECT_EQ(ChooseSaveFolder({}, [this](const std::string& line) { log.push_back(line); }), c.folder)
+    EXPECT_EQ(ChooseSaveFolder({}, [this](const std::string& line) { log.push_back(line); }),
+              c.folder)
         << c.dataHome.value_or("(unset)");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(c.folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);  // made closed to others, its parents too
     ASSERT_EQ(::stat(c.folder.parent_path().c_str(), &st), 0);
@@ -133,7 +137,7 @@ TEST(TempFolderTest, AnEmptyOrRelativeTmpdirMeansTmp) {
 
 TEST_F(SaveFolderTest, WithoutAPerUserDataFolderTheGameSavesInAPrivateFolderOfItsOwn) {
   ASSERT_EQ(Choose(), Fallback());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(Fallback().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(st.st_uid, ::geteuid());

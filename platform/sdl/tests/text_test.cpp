@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"サイコロは出た目の数だけ縦と横に進みます。", 400, 3},
                       LayoutCase{"WIDEWORDWITHNOBREAK", 100, 1},  // runs over rather than splits
                       LayoutCase{"first\n\nthird", 0, 3}),
-                         [](const auto& tp) { return "Case" + std::to_string(tp.index); });
+    [](const auto& tp) { return "Case" + std::to_string(tp.index); });
 
 TEST(TextRendererTest, FontsComeFromFontconfig) {
   TextRenderer text{FindFonts()};
@@ -56,20 +56,24 @@ class FaceChoiceTest : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceChoiceTest, PicksTheFaceThatHasTheGlyphs) {
   TextRenderer text{FindFonts()};
-  EXPECT_EQ(text.Resolve(GetParam().requested, GetParam().text), GetParam().resolved) << GetParam().text;
+  EXPECT_EQ(text.Resolve(GetParam().requested, GetParam().text), GetParam().resolved)
+      << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, FaceChoiceTest,
-                         ::testing::Values(FaceCase{"RETRY", FontFace::Auto, FontFace::Latin},
-                                           FaceCase{"タイトルに戻りますか？", FontFace::Auto, FontFace::Japanese},
-                                           FaceCase{"Lv.3 クリア", FontFace::Auto, FontFace::Japanese},
-                                           FaceCase{"はい", FontFace::Latin, FontFace::Japanese},
-                                           FaceCase{"\xE2\x97\x80 FIRST \xE2\x96\xB6", FontFace::Auto, FontFace::Latin}),
-                         [](const auto& tp) { return "Case" + std::to_string(tp.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FaceChoiceTest,
+    ::testing::Values(FaceCase{"RETRY", FontFace::Auto, FontFace::Latin},
+                      FaceCase{"タイトルに戻りますか？", FontFace::Auto, FontFace::Japanese},
+                      FaceCase{"Lv.3 クリア", FontFace::Auto, FontFace::Japanese},
+                      FaceCase{"はい", FontFace::Latin, FontFace::Japanese},
+                      FaceCase{"\xE2\x97\x80 FIRST \xE2\x96\xB6", FontFace::Auto, FontFace::Latin}),
+    [](const auto& tp) { return "Case" + std::to_string(tp.index); });
 
 TEST(TextRendererTest, MalformedUtf8DoesNotBreakRendering) {
   TextRenderer text{FindFonts()};
-  EXPECT_EQ(DecodeUtf8("a\xFF" "b"), U"a\uFFFDb");
+  EXPECT_EQ(DecodeUtf8("a\xFF"
+                       "b"),
+            U"a\uFFFDb");
   EXPECT_EQ(DecodeUtf8("\xE3\x81"), U"\uFFFD\uFFFD");  // cut short
   EXPECT_FALSE(text.Render("ok\xC3", TextStyle{}).Empty());
 }
