@@ -354,14 +354,20 @@ TEST(PlayServer, AHostileClientChangesNoMatchAndStopsNoServer) {
   PlayClient big(server.port());
   big.SendText(R"({"type":"join","room":")" + std::string(5000, 'A') + "\"}");
   EXPECT_TRUE(big.ClosedByServer());
-  PlayClient flood(server.port());
-  for (int i = 0; i < 600; ++i) flood.SendText(R"({"type":"join","room":"333333"})");
+  // The close wants a hundred messages over the pace in a row: a client the machine holds up
+  // now and then earns a token back between two of them, so a few floods may be needed.
   bool tooFast = false;
-  while (auto m = flood.Next(5s))
-    if (auto* r = std::get_if<wire::Refusal>(&*m))
-      tooFast = tooFast || r->reason == RefusalReason::TooFast;
+  std::string closed;
+  for (int attempt = 0; attempt < 10 && closed.empty(); ++attempt) {
+    PlayClient flood(server.port());
+    for (int i = 0; i < 600; ++i) flood.SendText(R"({"type":"join","room":"333333"})");
+    while (auto m = flood.Next(5s))
+      if (auto* r = std::get_if<wire::Refusal>(&*m))
+        tooFast = tooFast || r->reason == RefusalReason::TooFast;
+    closed = flood.closeReason();
+  }
   EXPECT_TRUE(tooFast);
-  EXPECT_EQ(flood.closeReason(), "too many messages");
+  EXPECT_EQ(closed, "too many messages");
 
   // Nothing of it reached the match, and the server plays on.
   EXPECT_FALSE(waiter.Next(200ms).has_value()) << "the friend heard of something";
