@@ -55,8 +55,7 @@ TEST(WebSocketUrl, RefusesWhatIsNoWebSocketAddressWithAReason) {
       "ws://user:secret@host/play",  // no user name
       "ws://host/play#here",         // no fragment
       "ws://ho st/play",
-      "ws://host/pl\x01"
-      "ay",
+      "ws://host/pl\001ay",  // a control byte
       "ws://h\xc3\xa9st/play",
       "ws://host_name/play",
       "ws://-host/play",
