@@ -48,11 +48,14 @@ Rect Fractions(Rect r, Vec2 screen) {
 }  // namespace
 
 void BoardLayout::Arrange(ScreenShape& shape) {
-  // Both arrangements, each with the board's room as the widgets leave it and, for a balanced
-  // layout, also mirrored; the one that gives the board the most room wins (portrait on a tie),
-  // and a mirrored room that costs the board at most a twentieth of its size beats it.
+  // Every arrangement, each with the board's room as the widgets leave it and, for a balanced
+  // layout, also mirrored; the one that gives the board the most room wins (the first tried on
+  // a tie, portrait before landscape), and a mirrored room that costs the board at most a
+  // twentieth of its size beats it.
   struct Option {
-    bool landscape, mirrored;
+    bool landscape;
+    int variant;
+    bool mirrored;
     Rect room;
     BoardCameraFit fit;
     // The board's size on the screen goes with one over the camera's height above the tiles.
@@ -61,19 +64,21 @@ void BoardLayout::Arrange(ScreenShape& shape) {
     }
   };
   std::vector<Option> options;
-  for (const bool landscape : {false, true}) {
-    shape.landscape = landscape;
-    if (arrange) arrange(shape);
-    for (const bool mirrored : {false, true}) {
-      if (mirrored && !balanced) continue;
-      const Rect room = RoomFor(shape, mirrored);
-      const Rect held = HeldRoomFor(shape, mirrored);
-      options.push_back(
-          {landscape, mirrored, room,
-           FitBoardCamera(shape.screen.x / shape.screen.y, Fractions(room, shape.screen),
-                          Fractions(held, shape.screen))});
+  for (const bool landscape : {false, true})
+    for (int variant = 0; variant < (landscape ? std::max(1, landscapeVariants) : 1); ++variant) {
+      shape.landscape = landscape;
+      shape.variant = variant;
+      if (arrange) arrange(shape);
+      for (const bool mirrored : {false, true}) {
+        if (mirrored && !balanced) continue;
+        const Rect room = RoomFor(shape, mirrored);
+        const Rect held = HeldRoomFor(shape, mirrored);
+        options.push_back(
+            {landscape, variant, mirrored, room,
+             FitBoardCamera(shape.screen.x / shape.screen.y, Fractions(room, shape.screen),
+                            Fractions(held, shape.screen))});
+      }
     }
-  }
   float best = 0;
   for (const Option& o : options) best = std::max(best, o.Size());
   const Option* chosen = &options.front();
@@ -83,7 +88,8 @@ void BoardLayout::Arrange(ScreenShape& shape) {
     if (near && (chosen->Size() < best * 0.95f || better)) chosen = &o;
   }
   shape.landscape = chosen->landscape;
-  if (!chosen->landscape && arrange) arrange(shape);
+  shape.variant = chosen->variant;
+  if (arrange) arrange(shape);
   room_ = chosen->room;
   if (chosen->fit.fits) fit_ = chosen->fit;
   Object* cam = camera.get();

@@ -31,14 +31,17 @@ enum class Row {
   HintBetweenArrows,  // at the column's foot, the hint between the arrows
 };
 
-// The texts' column in landscape: the narrowest that its texts fit on the canvas's height, so
-// the board keeps its share: narrow and tall on a square, middling on a 4:3 window, wide on
-// 16:9 and wider. Each holds the longest page of either language at its size.
+// The texts' columns in landscape: narrow and tall for a square, middling for a 4:3 window,
+// wide for 16:9 and wider. Each holds the longest page of either language at its size; the
+// layout tries every one whose texts fit the canvas's height and keeps the one that leaves the
+// board the most room.
 struct Column {
   float width, titleHeight, descriptionHeight;
   Row row;
 };
-constexpr Column COLUMNS[] = {{420, 220, 900, Row::AlongTheBottom},
+constexpr Column COLUMNS[] = {{370, 330, 980, Row::AlongTheBottom},
+                              {420, 220, 900, Row::AlongTheBottom},
+                              {520, 240, 760, Row::AlongTheBottom},
                               {640, 180, 600, Row::HintOverArrows},
                               {800, 150, 440, Row::HintBetweenArrows}};
 constexpr float HINT_HEIGHT = 110;
@@ -71,8 +74,8 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
     // Portrait: the page's title and description across the top, the row along the bottom.
     if (canvas.x >= WIDE_PORTRAIT) {
       const float width = std::min(canvas.x - 100, 1800.0f);
-      Rt(*w.title).Set({0.5f, 1}, {0, -95}, {1060, 150});
-      Rt(*w.description).Set({0.5f, 1}, {0, -185 - 180}, {width, 360});
+      Rt(*w.title).Set({0.5f, 1}, {0, -80}, {1060, 120});
+      Rt(*w.description).Set({0.5f, 1}, {0, -150 - 170}, {width, 340});
     } else {
       Rt(*w.title).Set({0.5f, 1}, {0, top - 75}, {1060, 150});
       Rt(*w.description).Set({0.5f, 1}, {0, top - 170 - 170}, {1030, 340});
@@ -81,17 +84,13 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
     return;
   }
   // Landscape: the board takes the height; the page's title and description stand in the
-  // left column, the narrowest whose texts fit the canvas's height.
-  Column c = COLUMNS[std::size(COLUMNS) - 1];
-  for (const Column& option : COLUMNS) {
-    const float texts = -top + option.titleHeight + 15 + option.descriptionHeight + 10;
-    const float foot =
-        option.row == Row::HintOverArrows ? HINT_HEIGHT + row + ARROW / 2 : row + ARROW / 2;
-    if (canvas.y >= texts + foot) {
-      c = option;
-      break;
-    }
-  }
+  // left column, the one this variant names where its texts fit the canvas's height, else the
+  // shortest.
+  const Column& option = COLUMNS[std::clamp<int>(shape.variant, 0, std::size(COLUMNS) - 1)];
+  const float texts = -top + option.titleHeight + 15 + option.descriptionHeight + 10;
+  const float foot =
+      option.row == Row::HintOverArrows ? HINT_HEIGHT + row + ARROW / 2 : row + ARROW / 2;
+  const Column& c = canvas.y >= texts + foot ? option : COLUMNS[std::size(COLUMNS) - 1];
   const float x = c.width / 2 + 20;
   Rt(*w.title).Set({0, 1}, {x, top - c.titleHeight / 2}, {c.width, c.titleHeight});
   Rt(*w.description)
@@ -166,6 +165,7 @@ void BuildTutorialScene(Scene& s) {
   layout.canvas = canvas;
   layout.camera = board.camera;
   layout.keepClear = {{back}, {title}, {description}, {left}, {right}, {tap}};
+  layout.landscapeVariants = static_cast<int>(std::size(COLUMNS));
   const TutorialWidgets widgets{title, description, left, right, tap};
   layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };
 }

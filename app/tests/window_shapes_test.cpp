@@ -68,6 +68,8 @@ const Shape SHAPES[] = {
     {"TabletLandscape", 1024, 768},
     {"Square", 800, 800},
     {"Square1080", 1080, 1080},
+    {"Window1100x1000", 1100, 1000},  // near-square desktop windows
+    {"Window1200x1000", 1200, 1000},
     {"Desktop1280x720", 1280, 720},
     {"Desktop1920x1080", 1920, 1080},
     {"UltraWide2560x1080", 2560, 1080},
@@ -599,13 +601,11 @@ TEST_P(TutorialShapeTest, TheBoardFillsItsRoomAndEveryDieStaysClearOfTheTextsAnd
     SCOPED_TRACE(japanese ? "Japanese" : "English");
     Boot(japanese);
     const std::vector<Rect> widgets = TextsAndButtons();
-    // The page's texts take more room than the match's: the board keeps 65 % of the short
-    // side on phones and wide windows, 60 % on a square or an upright tablet, whose column of
-    // texts beside the board or band above it takes a larger share.
+    // 65 % of the short side at every shape: on an upright phone the page's title and
+    // description above the board and the arrows below take more of the height than the
+    // match's texts do.
     const Rect board = BoardOnScreen(*app_);
-    const float aspect = Size().x / Size().y;
-    const float share = IsPhone(GetParam()) || aspect > 1.5f ? 0.65f : 0.6f;
-    EXPECT_GE(std::min(board.width, board.height), share * std::min(Size().x, Size().y))
+    EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y))
         << Describe(board);
     ExpectFingerSized("the tutorial");
     d->enabled = false;  // the pages would put the dice back every frame
