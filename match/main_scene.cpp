@@ -28,7 +28,7 @@ using kit::TEAL;
 constexpr Vec2 RESULT_BUTTON{480, 150};
 constexpr float RESULT_GAP = 40;
 constexpr Vec2 TITLE_BUTTON{260, 140};
-// The turn text beside the title button in portrait ("[Lv.9] TURN:30" at its size on a
+// The turn text beside the title button in portrait ("[Lv.9] TURN:30" at TURN_FONT_SIZE on a
 // 1080-wide canvas), and the left column it stands in, on two lines, in landscape.
 constexpr float TURN_TEXT_WIDTH = 760;
 // Online: the quiet line under the turn text, room for two lines of it.
@@ -126,7 +126,8 @@ void BuildMainScene(Scene& s) {
   // Whose turn it is.
   Object& playerSlot = kit::Place(s, safe, "slotTextPlayer", {0.5f, 1}, {}, {1000, 130});
   Object& textPlayer =
-      kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {}, 84, IVORY);
+      kit::MakeText(s, playerSlot, "textPlayer", "", {0.5f, 0.5f}, {}, {},
+                    kind == OtherSideKind::Friend ? FRIEND_TURN_FONT_SIZE : TURN_FONT_SIZE, IVORY);
   Rt(textPlayer).Fill();
 
   // Online: a quiet line under the turn text, for the friend away or the link down.

@@ -13,6 +13,10 @@ class GameSceneDirector;
 // wired to all of them. Runs unchanged on the headless backend.
 void BuildMainScene(Scene& scene);
 
+// The turn text's sizes: "TURN:30   FRIEND" against a friend far away is the longer line.
+inline constexpr float TURN_FONT_SIZE = 84;
+inline constexpr float FRIEND_TURN_FONT_SIZE = 72;
+
 // The match director of a built "MainScene", or null.
 GameSceneDirector* FindGameSceneDirector(const Scene& scene);
 

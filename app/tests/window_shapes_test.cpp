@@ -22,6 +22,7 @@
 #include "app/scenes.hpp"
 #include "match/game_scene_director.hpp"
 #include "match/main_scene.hpp"
+#include "match/online_texts.hpp"
 #include "piece/board_layout.hpp"
 #include "piece/board_stage.hpp"
 #include "piece/unit_controller.hpp"
@@ -535,6 +536,12 @@ TEST_P(MatchShapeTest, EveryTextOfTheMatchFitsItsBox) {
     for (const ObjectRef& b : {d->buttonRetry, d->buttonNextLevel, d->buttonShiftTurn})
       b->SetActive(true);
     ExpectTextsFit(infos[i]);
+  }
+  // Against a friend far away, in both languages.
+  kit::TextOf(d->textPlayer)->fontSize = FRIEND_TURN_FONT_SIZE;
+  for (const bool japanese : {false, true}) {
+    kit::SetText(d->textPlayer, "TURN:30   " + std::string(online_text::friendTurn.In(japanese)));
+    ExpectTextsFit("the turn text against a friend");
   }
   d->ShowDialog();
   Frames();
