@@ -102,7 +102,9 @@ class OnlineMatchTest : public MatchTest {
   bool Run(const std::function<bool()>& done, std::optional<Play> playerPlays,
            std::optional<Play> friendPlays, std::chrono::seconds within = 30s) {
     const auto end = std::chrono::steady_clock::now() + within;
-    std::optional<GridPos> secondTap;
+    // Not an optional: GCC 12 at -O3 reads its payload as maybe uninitialised.
+    GridPos secondTap;
+    bool dieTapped = false;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       UpdateFriend();
@@ -114,14 +116,14 @@ class OnlineMatchTest : public MatchTest {
       const bool myTurn = d->WaitingForTap() && d->otherSide->TapsChoose(d->match);
       if (playerPlays && myTurn) {
         // A die and then its tile (its own tile again: a roll), each when the scene listens.
-        if (!secondTap) {
+        if (!dieTapped) {
           const MatchChoice c = Choose(d->match, *playerPlays);
           EXPECT_TRUE(h->TapWorld(TileTop(c.from)));
           secondTap = c.to;
         } else {
-          EXPECT_TRUE(h->TapWorld(TileTop(*secondTap)));
-          secondTap.reset();
+          EXPECT_TRUE(h->TapWorld(TileTop(secondTap)));
         }
+        dieTapped = !dieTapped;
       }
       h->Step();
       if (d->nowMode == D::NORMAL && d->waitTimer <= 0 && !myTurn) h->backend().WaitForNetwork(2ms);
