@@ -31,3 +31,10 @@ function(pk_test name)
   # Named parameters read better than a dump of their bytes.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${A_PROPERTIES})
 endfunction()
+
+# Asio and Beast as every part of the game builds them, so that a program linking the server's
+# client and the game's own sockets has one definition of each of their classes, not two that
+# differ in their string_view.
+add_library(pk_asio_options INTERFACE)
+target_compile_definitions(pk_asio_options INTERFACE BOOST_ASIO_NO_DEPRECATED
+  BOOST_BEAST_USE_STD_STRING_VIEW)
