@@ -11,5 +11,5 @@ lang=${3:-en}
 build=$top/build/match-screens
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIPKINGS_TESTS=OFF \
   -DPIPKINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j6 --target pipkings-match-screens >/dev/null
+cmake --build "$build" -j"$(nproc)" --target pipkings-match-screens >/dev/null
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/match/pipkings-match-screens" "$out" --size "$size" --lang "$lang"

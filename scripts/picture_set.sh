@@ -19,7 +19,7 @@ shapes="390x844 844x390 768x1024 1024x768 1080x1080 1920x1080 2560x1080"
 echo "picture_set: building the picture tools in $build" >&2
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIPKINGS_TESTS=OFF \
   -DPIPKINGS_BENCHMARKS=OFF >&2
-cmake --build "$build" -j4 --target pipkings-match-screens pipkings-title-screens >&2
+cmake --build "$build" -j"$(nproc)" --target pipkings-match-screens pipkings-title-screens >&2
 
 rm -rf "$out"
 mkdir -p "$out"
