@@ -65,7 +65,8 @@ void BoardLayout::Arrange(ScreenShape& shape) {
   };
   std::vector<Option> options;
   for (const bool landscape : {false, true})
-    for (int variant = 0; variant < (landscape ? std::max(1, landscapeVariants) : 1); ++variant) {
+    for (int variant = 0; variant < std::max(1, landscape ? landscapeVariants : portraitVariants);
+         ++variant) {
       shape.landscape = landscape;
       shape.variant = variant;
       if (arrange) arrange(shape);

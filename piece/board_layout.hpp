@@ -1,6 +1,6 @@
 #pragma once
 // The screen layout of a scene with the board (the match, the tutorial): the widgets arranged
-// portrait or landscape (in one of the scene's landscape variants), whichever leaves the board
+// portrait or landscape (in one of the scene's variants of each), whichever leaves the board
 // largest, and the board camera fitted into the room the widgets leave.
 
 #include <functional>
@@ -20,8 +20,8 @@ class BoardLayout final : public ScreenLayout {
   // the widget, where that costs it little: texts on one side leave the board in the middle
   // of the window.
   bool balanced = false;
-  // How many landscape arrangements `arrange` knows (ScreenShape::variant): each is tried.
-  int landscapeVariants = 1;
+  // How many arrangements `arrange` knows each way round (ScreenShape::variant): each is tried.
+  int portraitVariants = 1, landscapeVariants = 1;
   // Runs once the camera stands, with the board's rectangle on the screen (pixels): for the
   // widgets that follow the board, such as the result over its centre.
   std::function<void(const ScreenShape&, Rect board)> follow;

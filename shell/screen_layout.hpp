@@ -23,7 +23,7 @@ struct ScreenShape {
   float scale = 1;         // canvas units to pixels
   float bannerTop = 0;     // canvas units: the top of the house banner strip along the bottom edge
   bool landscape = false;  // the arrangement to lay out
-  int variant = 0;         // which of the scene's landscape arrangements, where it has several
+  int variant = 0;         // which of the scene's arrangements that way round, where it has several
 };
 
 class ScreenLayout : public Component {

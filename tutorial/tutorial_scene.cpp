@@ -50,6 +50,11 @@ constexpr float HINT_HEIGHT = 110;
 // back button and the description spreads wide, taking fewer lines.
 constexpr float WIDE_PORTRAIT = 1400;
 
+// The portrait arrangements of a phone: the title under the back button, or beside it on up to
+// two lines, which leaves the board its width on a phone shorter than 9:19.5.
+enum PortraitVariant { TitleUnderBack, TitleBesideBack, PORTRAIT_VARIANTS };
+constexpr float TITLE_BESIDE_HEIGHT = 150;
+
 struct TutorialWidgets {
   ObjectRef title, description, left, right, tap;
 };
@@ -67,7 +72,7 @@ void ArrowsAlongTheBottom(const TutorialWidgets& w, float row) {
 void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
   // The arrows and the tap hint in a row just above the banner strip, clear of its edge while
   // the arrows breathe.
-  const float row = shape.bannerTop + 30 + ARROW / 2;
+  const float row = shape.bannerTop + 20 + ARROW / 2;
   const float top = -(BACK_BUTTON.y + 40);  // under the back button in the corner
   const Vec2 canvas{shape.safe.width / shape.scale, shape.safe.height / shape.scale};
   if (!shape.landscape) {
@@ -76,6 +81,11 @@ void Arrange(const TutorialWidgets& w, const ScreenShape& shape) {
       const float width = std::min(canvas.x - 100, 1800.0f);
       Rt(*w.title).Set({0.5f, 1}, {0, -80}, {1060, 120});
       Rt(*w.description).Set({0.5f, 1}, {0, -150 - 170}, {width, 340});
+    } else if (shape.variant == TitleBesideBack) {
+      const float left = 30 + BACK_BUTTON.x + 20, width = canvas.x - left - 30;
+      Rt(*w.title).Set({0, 1}, {left + width / 2, -(20 + TITLE_BESIDE_HEIGHT / 2)},
+                       {width, TITLE_BESIDE_HEIGHT});
+      Rt(*w.description).Set({0.5f, 1}, {0, -(20 + TITLE_BESIDE_HEIGHT + 10) - 170}, {1030, 340});
     } else {
       Rt(*w.title).Set({0.5f, 1}, {0, top - 75}, {1060, 150});
       Rt(*w.description).Set({0.5f, 1}, {0, top - 170 - 170}, {1030, 340});
@@ -165,6 +175,7 @@ void BuildTutorialScene(Scene& s) {
   layout.canvas = canvas;
   layout.camera = board.camera;
   layout.keepClear = {{back}, {title}, {description}, {left}, {right}, {tap}};
+  layout.portraitVariants = PORTRAIT_VARIANTS;
   layout.landscapeVariants = static_cast<int>(std::size(COLUMNS));
   const TutorialWidgets widgets{title, description, left, right, tap};
   layout.arrange = [widgets](const ScreenShape& shape) { Arrange(widgets, shape); };

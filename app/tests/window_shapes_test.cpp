@@ -228,6 +228,16 @@ class WindowShapeTest : public ::testing::TestWithParam<Shape> {
     PushClick(static_cast<int>(seen.x), static_cast<int>(Size().y - seen.y));
   }
 
+  // The board's goal: 85 % of an upright phone's width, 65 % of any other window's short side.
+  void ExpectBoardFillsTheWindow(const Rect& board) const {
+    if (IsUprightPhone(GetParam())) {
+      EXPECT_GE(board.width, 0.85f * Size().x) << Describe(board);
+    } else {
+      EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y))
+          << Describe(board);
+    }
+  }
+
   // Every text drawn this frame fits its box at the size it is drawn.
   void ExpectTextsFit(const std::string& where) {
     FrameView view;
@@ -318,12 +328,7 @@ TEST_P(MatchShapeTest, TheBoardFillsItsRoomClearOfTheTextsAndButtons) {
     const std::vector<Rect> widgets = TextsAndButtons();
     ASSERT_GE(widgets.size(), 3u);
     const Rect board = BoardOnScreen(*app_);
-    if (IsUprightPhone(GetParam())) {
-      EXPECT_GE(board.width, 0.85f * Size().x) << Describe(board);
-    } else {
-      EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y))
-          << Describe(board);
-    }
+    ExpectBoardFillsTheWindow(board);
     // Centred in its room, as near as the dice standing up from its tiles and the held dice
     // let it be.
     const Rect room = app_->ActiveScene().Find("Layout")->GetComponent<BoardLayout>()->Room();
@@ -608,12 +613,7 @@ TEST_P(TutorialShapeTest, TheBoardFillsItsRoomAndEveryDieStaysClearOfTheTextsAnd
     SCOPED_TRACE(japanese ? "Japanese" : "English");
     Boot(japanese);
     const std::vector<Rect> widgets = TextsAndButtons();
-    // 65 % of the short side at every shape: on an upright phone the page's title and
-    // description above the board and the arrows below take more of the height than the
-    // match's texts do.
-    const Rect board = BoardOnScreen(*app_);
-    EXPECT_GE(std::min(board.width, board.height), 0.65f * std::min(Size().x, Size().y))
-        << Describe(board);
+    ExpectBoardFillsTheWindow(BoardOnScreen(*app_));
     ExpectFingerSized("the tutorial");
     d->enabled = false;  // the pages would put the dice back every frame
     for (int x = 0; x < TILE_X; ++x)
