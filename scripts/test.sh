@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the house style (scripts/format.sh), builds everything with the sanitizers on and runs
-# every test, the Debian package's from build to purge included (scripts/package_test.sh, whose Release tree also builds the tests and
-# benchmarks, so that combination always compiles), then builds the browser version and plays
-# it in headless Chromium. A clang tree is built too, not run, so that the game keeps building
-# with both compilers: clang 14 lacks pieces of C++20 that GCC 12 has.
+# every test, the Debian package's from build to purge included (scripts/package_test.sh, whose
+# Release tree also builds the tests and benchmarks, so that combination always compiles), then
+# builds the browser version and plays it in headless Chromium. A clang tree is built too, not
+# run, so that the game keeps building with both compilers: clang 14 lacks pieces of C++20 that
+# GCC 12 has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
