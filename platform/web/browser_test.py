@@ -270,6 +270,11 @@ def where(browser, what):
     return tuple(float(v) for v in answer.split(",")) if answer else None
 
 
+def said(browser, name):
+    """What the shown widget of that name says ("" when none shows)."""
+    return browser.evaluate(f"typeof Module === 'object' && Module.pkText ? Module.pkText({json.dumps(name)}) : ''")
+
+
 def wait_shown(browser, name):
     return browser.wait_for(f"{name} on the screen", lambda: where(browser, name))
 
@@ -502,6 +507,15 @@ def play_a_match(browser, shots, viewport, report):
     turns = rolled_over_a_tile = 0
     read = len(browser.log_lines())
 
+    def turn_number():
+        text = said(browser, "textPlayer")
+        return int(text.split("TURN:")[1]) if "TURN:" in text else 0
+
+    # Only the computer's move can end the match: after each roll of ours the board is touched
+    # again only once our next turn has begun, so no touch meant for a tile meets the result's
+    # RETRY as it comes up over the board.
+    our_turn = 0
+
     def taken():
         """Our dice the computer has taken since the last look (we only roll: every capture
         is its move, the cell after "Attack" one of ours)."""
@@ -530,11 +544,17 @@ def play_a_match(browser, shots, viewport, report):
             browser.pump(0.4)
             return "choose" in browser.log_lines()[seen:]
 
+        if our_turn:
+            browser.wait_for(f"our turn after turn {our_turn}",
+                             lambda: over() or turn_number() >= our_turn + 2, timeout=60)
+            if over():
+                continue
         if browser.wait_for(f"our die on {column},0 chosen", chosen, timeout=60) == "over":
             continue
         if turns == 0:
             shot(browser, shots, "2-held", viewport)
         seen = len(browser.log_lines())
+        this_turn = turn_number()
         if not touch_board(where(browser, held_die_point(column))):
             break
         browser.pump(0.6)
@@ -542,6 +562,7 @@ def play_a_match(browser, shots, viewport, report):
         check("choose" not in lines, f"a touch on the held die on {column},0 chose another die: {lines}")
         if "roll" in lines:
             turns += 1
+            our_turn = this_turn
             rolled_over_a_tile += column in (1, 3)
             if turns == 1:
                 browser.pump(0.2)

@@ -18,15 +18,14 @@ failure. Usage:
 """
 
 import argparse
-import json
 import pathlib
 import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from browser_test import (PHONE, STEP_WAIT, Browser, check, no_errors, run_all, shot,  # noqa: E402
-                          start_page, stop, tile, touch, wait_shown, where)
+from browser_test import (PHONE, STEP_WAIT, Browser, check, no_errors, run_all, said,  # noqa: E402
+                          shot, start_page, stop, tile, touch, wait_shown, where)
 
 TURN_LIMIT = 30
 
@@ -74,11 +73,6 @@ def join_by_keypad(browser, shots, code):
     browser.pump(0.3)
     shot(browser, shots, "3-keypad", PHONE)
     touch(browser, wait_shown(browser, "keyJoin"))
-
-
-def said(browser, name):
-    """What the shown widget of that name says ("" when none shows)."""
-    return browser.evaluate(f"typeof Module === 'object' && Module.pkText ? Module.pkText({json.dumps(name)}) : ''")
 
 
 def play_match(white, black, shots, report):
